@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -360,4 +361,16 @@ int FindOnPage::currentMatch(int number) const
 std::string FindOnPage::matchCount(int number) const
 {
     return isPaneNumber(number) ? m_nTotalResults[indexOf(number)] : std::string("0");
+}
+
+void FindOnPage::registerActions(ActionRegistry& registry)
+{
+    // `this` is safe: the owner checked before each call is this feature itself.
+    const std::weak_ptr<const void> owner = weak_from_this();
+    registry.addForSender<SegmentedControl>(
+        "nextprevResultsFindOnPage", owner, [this](SegmentedControl& control) { nextprevResultsFindOnPage(control); });
+    registry.add("searchToolBarDone", owner, [this] { searchToolBarDone(); });
+    // A sender that is no button still closes the current pane's bar.
+    registry.addWithSender(
+        "closeSearchToolBar", owner, [this](const InterfaceObject& sender) { closeSearchToolBar(sender.as<Button>().get()); });
 }

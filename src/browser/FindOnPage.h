@@ -21,6 +21,7 @@
 struct PaneState;
 
 namespace platform {
+class ActionRegistry;
 class Button;
 class SegmentedControl;
 class TextField;
@@ -53,6 +54,9 @@ public:
     ~FindOnPage();
     FindOnPage(const FindOnPage&) = delete;
     FindOnPage& operator=(const FindOnPage&) = delete;
+
+    // The find bars' actions the interface's controls name.
+    void registerActions(platform::ActionRegistry& registry);
 
     // The find bars' views; the interface may leave any of them out. Per-pane arrays have
     // pane 1 at index 0.

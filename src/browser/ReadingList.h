@@ -28,6 +28,7 @@ struct FPFeedParserDelegate;
 struct LumoItem;
 
 namespace platform {
+class ActionRegistry;
 class Button;
 class Error;
 class Image;
@@ -100,6 +101,10 @@ public:
     ~ReadingList();
     ReadingList(const ReadingList&) = delete;
     ReadingList& operator=(const ReadingList&) = delete;
+
+    // The actions the interface's controls name: the reader and feed buttons, the
+    // read-later downloads and the text zoom of each pane.
+    void registerActions(platform::ActionRegistry& registry);
 
     // Feed pages: the pane's feed is read and its entries become the pane's page.
     void readRSS(int pane) override;

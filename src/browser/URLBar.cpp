@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URLRequest.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -222,4 +223,10 @@ bool URLBar::takeReturnKeyPressed()
     const bool pressed = m_returnKeyPressed;
     m_returnKeyPressed = false;
     return pressed;
+}
+
+void URLBar::registerActions(ActionRegistry& registry)
+{
+    // The bar's lifetime keys the action, so `this` is alive whenever it runs.
+    registry.add("hideURLKeyboard", m_lifetime, [this] { hideURLKeyboard(); });
 }

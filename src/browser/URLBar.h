@@ -16,6 +16,7 @@
 struct PaneState;
 
 namespace platform {
+class ActionRegistry;
 class SearchBar;
 class SearchBarDelegate;
 class TextField;
@@ -68,6 +69,9 @@ public:
     URLBar(const URLBar&) = delete;
     URLBar& operator=(const URLBar&) = delete;
 
+    // The bar's actions the interface's controls name.
+    void registerActions(platform::ActionRegistry& registry);
+
     struct Views {
         std::shared_ptr<platform::SearchBar> URLToolBarGoogleSearchBar;
         std::shared_ptr<platform::Toolbar> URLToolBar;
@@ -113,4 +117,6 @@ private:
     Views m_views;
     bool m_returnKeyPressed { false };
     bool m_editingURLField { false };
+    // Keys the bar's actions; they end with it.
+    std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
 };

@@ -22,6 +22,7 @@ class DbManager;
 struct LumoItem;
 
 namespace platform {
+class ActionRegistry;
 class ActionSheetDelegate;
 class Button;
 class Label;
@@ -128,6 +129,8 @@ public:
     DocumentEditor& operator=(const DocumentEditor&) = delete;
 
     Views& outletsForBinding() { return m_views; }
+    // The editor's actions the interface's controls name: its tool bars and keys.
+    void registerActions(platform::ActionRegistry& registry);
 
     // ---- The views other parts of the screen place, focus or fill ----
     const std::shared_ptr<platform::View>& documentWindow() const { return m_views.scribelsView; }

@@ -19,6 +19,7 @@ namespace mainscreen {
 std::vector<std::string> controllerOutletNames();
 // What the controller's outlet holds now, null while it is unset or for no such outlet.
 std::shared_ptr<platform::Responder> controllerOutlet(LumorandeViewController& controller, const std::string& name);
-std::vector<std::string> controllerActionNames();
+// The actions the controller answers to, its features' included.
+std::vector<std::string> controllerActionNames(LumorandeViewController& controller);
 
 }

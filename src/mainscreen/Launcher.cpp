@@ -24,6 +24,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -883,4 +884,18 @@ void Launcher::removeSessionIcon(int deletedIndex)
     for (auto& icon : removed)
         icon->removeFromSuperview();
     setRowRecords(row, m_records);
+}
+
+void Launcher::registerActions(ActionRegistry& registry)
+{
+    using Method = void (Launcher::*)();
+    static constexpr std::pair<const char*, Method> kActions[] = {
+        { "launcherControlAction", &Launcher::launcherControlAction },
+        { "editLauncherIcons", &Launcher::editLauncherIcons },
+        { "toggleLauncher", &Launcher::toggleLauncher },
+        { "showSavedDocuments", &Launcher::showSavedDocuments },
+    };
+    // The launcher's lifetime keys its actions, so `this` is alive whenever one runs.
+    for (const auto& [name, method] : kActions)
+        registry.add(name, m_lifetime, [this, method = method] { (this->*method)(); });
 }

@@ -28,6 +28,7 @@ class ThumbImageView;
 struct ThumbImageViewDelegate;
 
 namespace platform {
+class ActionRegistry;
 class Button;
 class DateFormatter;
 class Image;
@@ -119,6 +120,8 @@ public:
 
     Views& outletsForBinding() { return m_views; }
     const Views& views() const { return m_views; }
+    // The panel's actions the interface's controls name.
+    void registerActions(platform::ActionRegistry& registry);
 
     // ---- What a person sees ----
     bool isLauncherVisible() const { return m_visible; }

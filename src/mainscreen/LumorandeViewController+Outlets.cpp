@@ -11,7 +11,7 @@
 
 #include "speech/PushToTalk.h"
 
-#include "platform/foundation/Assertions.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -259,245 +259,94 @@ std::shared_ptr<Responder> mainscreen::controllerOutlet(LumorandeViewController&
 }
 
 // ---- Actions ----
+// Each feature adds its own actions to the registry; the ones here are the screen's: they
+// join features to one another or to the panes.
 
 namespace {
 
-using Action = Bindable::Action;
-using ActionMaker = Action (*)(const std::weak_ptr<Controller>&);
-
-// An action that takes no sender.
-template<void (Controller::*method)()>
-Action plain(const std::weak_ptr<Controller>& weak)
+void addScreenActions(ActionRegistry& registry, Controller& c)
 {
-    return [weak](const InterfaceObject&) {
-        VERIFY_MAIN_THREAD();
-        if (auto self = weak.lock())
-            ((*self).*method)();
-    };
-}
-
-// An action that is handed its sender, a control of the given kind; any other sender
-// does nothing.
-template<typename Sender, void (Controller::*method)(Sender&)>
-Action withSender(const std::weak_ptr<Controller>& weak)
-{
-    return [weak](const InterfaceObject& sender) {
-        VERIFY_MAIN_THREAD();
-        auto self = weak.lock();
-        auto control = sender.as<Sender>();
-        if (self && control)
-            ((*self).*method)(*control);
-    };
-}
-
-// An action of read-aloud and the avatar, which ReadAloud owns.
-template<void (ReadAloud::*method)()>
-Action speaking(const std::weak_ptr<Controller>& weak)
-{
-    return [weak](const InterfaceObject&) {
-        VERIFY_MAIN_THREAD();
-        if (auto self = weak.lock())
-            (self->readAloudFeature().*method)();
-    };
-}
-
-// An action of feed pages, reader mode and read-later copies, which ReadingList owns.
-template<void (ReadingList::*method)()>
-Action reading(const std::weak_ptr<Controller>& weak)
-{
-    return [weak](const InterfaceObject&) {
-        VERIFY_MAIN_THREAD();
-        if (auto self = weak.lock())
-            (self->readingList().*method)();
-    };
-}
-
-// An action of the launcher, which owns it.
-template<void (Launcher::*method)()>
-Action launching(const std::weak_ptr<Controller>& weak)
-{
-    return [weak](const InterfaceObject&) {
-        VERIFY_MAIN_THREAD();
-        if (auto self = weak.lock())
-            (self->launcher().*method)();
-    };
-}
-
-// An action of the document editor, which owns it; the second form is handed its sender.
-template<void (DocumentEditor::*method)()>
-Action editing(const std::weak_ptr<Controller>& weak)
-{
-    return [weak](const InterfaceObject&) {
-        VERIFY_MAIN_THREAD();
-        if (auto self = weak.lock())
-            (self->documentEditor().*method)();
-    };
-}
-
-template<typename Sender, void (DocumentEditor::*method)(Sender&)>
-Action editingWithSender(const std::weak_ptr<Controller>& weak)
-{
-    return [weak](const InterfaceObject& sender) {
-        VERIFY_MAIN_THREAD();
-        auto self = weak.lock();
-        auto control = sender.as<Sender>();
-        if (self && control)
-            (self->documentEditor().*method)(*control);
-    };
-}
-
-template<typename Function>
-Action call(const std::weak_ptr<Controller>& weak, Function function)
-{
-    return [weak, function](const InterfaceObject& sender) {
-        VERIFY_MAIN_THREAD();
-        if (auto self = weak.lock())
-            function(*self, sender);
-    };
-}
-
-const std::map<std::string, ActionMaker>& actionTable()
-{
-    static const std::map<std::string, ActionMaker> table = {
+    // `c` is safe to capture: the controller itself is the owner checked before each call.
+    const std::weak_ptr<const void> owner = c.sharedAs<Controller>();
+    using Method = void (Controller::*)();
+    static constexpr std::pair<const char*, Method> kPlain[] = {
         // Shell.
-        { "hideCortain", plain<&Controller::hideCortain> },
-        { "showCortain", plain<&Controller::showCortain> },
-        { "lumorandeContextMenu", plain<&Controller::lumorandeContextMenu> },
-        // The halo buttons: the sender decides which halo opens.
-        { "didPressHaloMenuButton", withSender<Button, &Controller::didPressHaloMenuButton> },
-        // The document's title lies on its tool bar: a touch on it counts as one on the bar, so
-        // the halo button then opens the document's halo, while the title still takes the
-        // typing.
-        { "documentTitleTouched",
-            [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject&) { c.halo().setScribelToolBarTapped(true); });
-            } },
-        // The shared browser tool bar and its page actions.
-        { "browserActions", withSender<const Button, &Controller::browserActions> },
-        { "readerButton",
-            [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject&) { c.readingList().readerWebsite3(false); });
-            } },
-        { "loadRSS", reading<&ReadingList::loadRSS> },
-        { "toggleTriView", plain<&Controller::toggleTriView> },
-        { "showBrowser3", plain<&Controller::showBrowser3> },
-        { "toggleBrowsersView", plain<&Controller::toggleBrowsersView> },
-        { "showScribels", editing<&DocumentEditor::showScribels> },
+        { "hideCortain", &Controller::hideCortain },
+        { "showCortain", &Controller::showCortain },
+        { "lumorandeContextMenu", &Controller::lumorandeContextMenu },
+        // The shared browser tool bar.
+        { "toggleTriView", &Controller::toggleTriView },
+        { "showBrowser3", &Controller::showBrowser3 },
+        { "toggleBrowsersView", &Controller::toggleBrowsersView },
         // The panes' bars.
-        { "toggleBrowserView1", plain<&Controller::toggleBrowserView1> },
-        { "toggleBrowserView2", plain<&Controller::toggleBrowserView2> },
-        { "toggleBrowserView3", plain<&Controller::toggleBrowserView3> },
-        { "stop_webView1", plain<&Controller::stop_webView1> },
-        { "stop_webView2", plain<&Controller::stop_webView2> },
-        { "stop_webView3", plain<&Controller::stop_webView3> },
-        { "newURL1",
-            [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(1); }); } },
-        { "newURL2",
-            [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(2); }); } },
-        { "newURL3",
-            [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(3); }); } },
-        { "addNewIcon1", plain<&Controller::addNewIcon1> },
-        { "addNewIcon2", plain<&Controller::addNewIcon2> },
-        { "addNewIcon3", plain<&Controller::addNewIcon3> },
-        { "downloadReadLater1", reading<&ReadingList::downloadReadLater1> },
-        { "downloadReadLater2", reading<&ReadingList::downloadReadLater2> },
-        { "downloadReadLater3", reading<&ReadingList::downloadReadLater3> },
-        { "toggleLauncher1", plain<&Controller::toggleLauncher1> },
-        { "toggleLauncher2", plain<&Controller::toggleLauncher2> },
-        { "toggleLauncher3", plain<&Controller::toggleLauncher3> },
-        { "addNewTab", plain<&Controller::addNewTab> },
-        { "previousWebsites", plain<&Controller::previousWebsites> },
-        { "nextWebsites", plain<&Controller::nextWebsites> },
-        // The URL bar and the find bars.
-        { "loadBlankPagePressed", plain<&Controller::loadBlankPagePressed> },
-        { "hideURLKeyboard",
-            [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject&) { c.urlBar().hideURLKeyboard(); });
-            } },
-        { "nextprevResultsFindOnPage",
-            [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject& sender) {
-                    if (auto control = sender.as<SegmentedControl>())
-                        c.findOnPage().nextprevResultsFindOnPage(*control);
-                });
-            } },
-        { "searchToolBarDone",
-            [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject&) { c.findOnPage().searchToolBarDone(); });
-            } },
-        { "closeSearchToolBar",
-            [](const std::weak_ptr<Controller>& w) {
-                return call(
-                    w, [](Controller& c, const InterfaceObject& sender) { c.findOnPage().closeSearchToolBar(sender.as<Button>().get()); });
-            } },
-        // The launcher.
-        { "launcherControlAction", launching<&Launcher::launcherControlAction> },
-        { "editLauncherIcons", launching<&Launcher::editLauncherIcons> },
-        { "toggleLauncher", launching<&Launcher::toggleLauncher> },
-        { "showSavedDocuments", launching<&Launcher::showSavedDocuments> },
-        { "maximizeMinimizeLauncher", plain<&Controller::maximizeMinimizeLauncher> },
-        // The side toolbar's text zoom of each pane.
-        { "readerZoomIn1", reading<&ReadingList::readerZoomIn1> },
-        { "readerZoomIn2", reading<&ReadingList::readerZoomIn2> },
-        { "readerZoomIn3", reading<&ReadingList::readerZoomIn3> },
-        { "readerZoomOut1", reading<&ReadingList::readerZoomOut1> },
-        { "readerZoomOut2", reading<&ReadingList::readerZoomOut2> },
-        { "readerZoomOut3", reading<&ReadingList::readerZoomOut3> },
-        // Read-aloud and the MP3 export.
-        { "pauseTTS", speaking<&ReadAloud::pauseTTS> },
-        { "replayTTS", speaking<&ReadAloud::replayTTS> },
-        { "talkContextMenu", speaking<&ReadAloud::talkContextMenu> },
-        { "toggleAvatar", speaking<&ReadAloud::toggleAvatar> },
-        { "hideSpeechToolbar", speaking<&ReadAloud::hideSpeechToolbar> },
-        { "cancelDownloadingMP3", speaking<&ReadAloud::cancelDownloadingMP3> },
-        { "startASRButtonPressed", plain<&Controller::startASRButtonPressed> },
-        { "startButtonLifted", plain<&Controller::startButtonLifted> },
-        // The document's tool bars and keys.
-        { "scribelHash_key", editing<&DocumentEditor::scribelHash_key> },
-        { "scribelPuntoComa_key", editing<&DocumentEditor::scribelPuntoComa_key> },
-        { "scribelDosPuntos_key", editing<&DocumentEditor::scribelDosPuntos_key> },
-        { "scribelAsterisco_key", editing<&DocumentEditor::scribelAsterisco_key> },
-        { "scribelMenos_key", editing<&DocumentEditor::scribelMenos_key> },
-        { "scribelTilde_key", editing<&DocumentEditor::scribelTilde_key> },
-        { "scribelComillas_key", editing<&DocumentEditor::scribelComillas_key> },
-        { "scribelCursorBack", editing<&DocumentEditor::scribelCursorBack> },
-        { "scribelCursorForward", editing<&DocumentEditor::scribelCursorForward> },
-        { "scribelWordBackCursor", editing<&DocumentEditor::scribelWordBackCursor> },
-        { "scribelWordForwardCursor", editing<&DocumentEditor::scribelWordForwardCursor> },
-        { "previewHTMLScribelKey", plain<&Controller::previewHTMLScribelKey> },
-        { "undoTextView", editing<&DocumentEditor::undoTextView> },
-        { "redoTextView", editing<&DocumentEditor::redoTextView> },
-        { "didPressFullEditorScreen", editing<&DocumentEditor::didPressFullEditorScreen> },
-        { "didPressMinimizeEditorScreen", editing<&DocumentEditor::didPressMinimizeEditorScreen> },
-        { "closeiPhoneKeyboarAction", editing<&DocumentEditor::closeiPhoneKeyboarAction> },
-        { "increaseDecreaseFontSize", plain<&Controller::increaseDecreaseFontSize> },
-        { "scribelToolbarOptions", editingWithSender<Button, &DocumentEditor::scribelToolbarOptions> },
-        { "maximizeScribelToolbar", editing<&DocumentEditor::maximizeScribelToolbar> },
-        { "closeScribel", editing<&DocumentEditor::closeScribel> },
+        { "toggleBrowserView1", &Controller::toggleBrowserView1 },
+        { "toggleBrowserView2", &Controller::toggleBrowserView2 },
+        { "toggleBrowserView3", &Controller::toggleBrowserView3 },
+        { "stop_webView1", &Controller::stop_webView1 },
+        { "stop_webView2", &Controller::stop_webView2 },
+        { "stop_webView3", &Controller::stop_webView3 },
+        { "addNewIcon1", &Controller::addNewIcon1 },
+        { "addNewIcon2", &Controller::addNewIcon2 },
+        { "addNewIcon3", &Controller::addNewIcon3 },
+        { "toggleLauncher1", &Controller::toggleLauncher1 },
+        { "toggleLauncher2", &Controller::toggleLauncher2 },
+        { "toggleLauncher3", &Controller::toggleLauncher3 },
+        { "addNewTab", &Controller::addNewTab },
+        { "previousWebsites", &Controller::previousWebsites },
+        { "nextWebsites", &Controller::nextWebsites },
+        { "loadBlankPagePressed", &Controller::loadBlankPagePressed },
+        { "maximizeMinimizeLauncher", &Controller::maximizeMinimizeLauncher },
+        // Push-to-talk.
+        { "startASRButtonPressed", &Controller::startASRButtonPressed },
+        { "startButtonLifted", &Controller::startButtonLifted },
+        // The document's keyboard bar and font button.
+        { "previewHTMLScribelKey", &Controller::previewHTMLScribelKey },
+        { "increaseDecreaseFontSize", &Controller::increaseDecreaseFontSize },
         // The sketch tool bar.
-        { "changeSketchPaintingColor", withSender<Button, &Controller::changeSketchPaintingColor> },
-        { "eraseAllSketch", plain<&Controller::eraseAllSketch> },
-        { "shareSketch", plain<&Controller::shareSketch> },
-        { "toggleSkecthEditor", plain<&Controller::toggleSkecthEditor> },
+        { "eraseAllSketch", &Controller::eraseAllSketch },
+        { "shareSketch", &Controller::shareSketch },
+        { "toggleSkecthEditor", &Controller::toggleSkecthEditor },
     };
-    return table;
+    for (const auto& [name, method] : kPlain)
+        registry.add(name, owner, [&c, method = method] { (c.*method)(); });
+
+    // The halo buttons: the sender decides which halo opens.
+    registry.addForSender<Button>("didPressHaloMenuButton", owner, [&c](Button& sender) { c.didPressHaloMenuButton(sender); });
+    // The document's title lies on its tool bar: a touch on it counts as one on the bar, so
+    // the halo button then opens the document's halo, while the title still takes the
+    // typing.
+    registry.add("documentTitleTouched", owner, [&c] { c.halo().setScribelToolBarTapped(true); });
+    registry.addForSender<Button>("browserActions", owner, [&c](Button& sender) { c.browserActions(sender); });
+    registry.addForSender<Button>("changeSketchPaintingColor", owner, [&c](Button& sender) { c.changeSketchPaintingColor(sender); });
+    // A pane's new-address button: the URL bar over that pane.
+    registry.add("newURL1", owner, [&c] { c.newURL(1); });
+    registry.add("newURL2", owner, [&c] { c.newURL(2); });
+    registry.add("newURL3", owner, [&c] { c.newURL(3); });
 }
 
+}
+
+ActionRegistry& LumorandeViewController::actionRegistry()
+{
+    if (!m_actionRegistry) {
+        m_actionRegistry = std::make_unique<ActionRegistry>();
+        addScreenActions(*m_actionRegistry, *this);
+        launcher().registerActions(*m_actionRegistry);
+        documentEditor().registerActions(*m_actionRegistry);
+        readingList().registerActions(*m_actionRegistry);
+        readAloudFeature().registerActions(*m_actionRegistry);
+        findOnPage().registerActions(*m_actionRegistry);
+        urlBar().registerActions(*m_actionRegistry);
+    }
+    return *m_actionRegistry;
 }
 
 Bindable::Action LumorandeViewController::actionNamed(const std::string& name)
 {
-    auto& table = actionTable();
-    auto it = table.find(name);
-    if (it == table.end())
-        return {};
-    return it->second(sharedAs<LumorandeViewController>());
+    return actionRegistry().find(name);
 }
 
-std::vector<std::string> mainscreen::controllerActionNames()
+std::vector<std::string> mainscreen::controllerActionNames(LumorandeViewController& controller)
 {
-    std::vector<std::string> names;
-    for (const auto& [name, make] : actionTable())
-        names.push_back(name);
-    return names;
+    return controller.actionRegistry().names();
 }

@@ -92,6 +92,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/services/ImagePickerController.h"
 #include "platform/services/MailComposeViewController.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/InterfaceBuilder.h"
 #include "platform/ui/SearchBar.h"
@@ -242,9 +243,11 @@ public:
     static std::optional<platform::Color> colorFromText(const std::string& text);
 
     // Bindable: the interface definition fills outlets by name and connects its controls
-    // to the actions named here.
+    // to the actions named in the registry, which each feature fills with its own and the
+    // controller with the screen's (+Outlets.cpp).
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
+    platform::ActionRegistry& actionRegistry();
     // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
     // that is no outlet (mainscreen/ControllerOutlets.h lists the names).
     std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
@@ -690,6 +693,8 @@ private:
     void makeLoadFilter();
 
     InPageScripts m_inPageScripts;
+    // Filled at the first action asked for, once every feature is there.
+    std::unique_ptr<platform::ActionRegistry> m_actionRegistry;
     std::unique_ptr<WebPanesHost> m_webPanesHost;
     std::unique_ptr<WebPanes> makeWebPanes();
     std::unique_ptr<WebPanes> m_webPanes { makeWebPanes() };

@@ -30,6 +30,7 @@ class TTSSession;
 class TTSSessionListener;
 
 namespace platform {
+class ActionRegistry;
 class ActivityIndicator;
 class Button;
 class Label;
@@ -117,6 +118,8 @@ public:
 
     Views& outletsForBinding() { return m_views; }
     const Views& views() const { return m_views; }
+    // The actions the interface's controls name: the speech bar's and the export bar's.
+    void registerActions(platform::ActionRegistry& registry);
 
     // ---- Settings ----
     const std::string& TTSLang() const { return m_TTSLang; }

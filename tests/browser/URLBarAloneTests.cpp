@@ -9,6 +9,7 @@
 #include "browser/URLBar.h"
 
 #include "platform/foundation/Settings.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -153,7 +154,10 @@ TEST(URLBarAlone, TheBarOpensOverThePanesAddressAllSelectedAndParksAgain)
         EXPECT_EQ(u.bar.addressBar()->frame().origin.y, c.y);
         EXPECT_EQ(u.bar.addressBar()->frame().size.width, c.width);
 
-        u.bar.hideURLKeyboard();
+        // The bar's close button, by the name its control gives the action.
+        ActionRegistry actions;
+        u.bar.registerActions(actions);
+        actions.find("hideURLKeyboard")(InterfaceObject {});
         u.time.advance(1);
         EXPECT_FALSE(u.host.typing);
         EXPECT_FALSE(u.bar.isOpen());

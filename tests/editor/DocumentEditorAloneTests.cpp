@@ -16,6 +16,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/UUID.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -271,27 +272,32 @@ TEST(DocumentEditorAlone, KeysTypeAtTheCaretAndMoveItByCharactersAndWords)
     struct Case {
         const char* text;
         TextRange caret;
-        void (DocumentEditor::*key)();
+        // The key's action, by the name the keyboard bar's control gives it.
+        const char* key;
         const char* after;
         TextRange caretAfter;
     };
     const Case cases[] = {
-        { "title", { 0, 0 }, &DocumentEditor::scribelHash_key, "#title", { 1, 0 } },
+        { "title", { 0, 0 }, "scribelHash_key", "#title", { 1, 0 } },
         // A selection is replaced.
-        { "a big list", { 2, 3 }, &DocumentEditor::scribelAsterisco_key, "a * list", { 3, 0 } },
+        { "a big list", { 2, 3 }, "scribelAsterisco_key", "a * list", { 3, 0 } },
         // Characters count as UTF-16 units: the caret after an emoji is two on.
-        { "\xF0\x9F\x8C\x8A wave", { 2, 0 }, &DocumentEditor::scribelDosPuntos_key, "\xF0\x9F\x8C\x8A: wave", { 3, 0 } },
-        { "one two three", { 5, 0 }, &DocumentEditor::scribelWordForwardCursor, "one two three", { 8, 0 } },
-        { "one two three", { 5, 0 }, &DocumentEditor::scribelWordBackCursor, "one two three", { 3, 0 } },
-        { "ab", { 0, 0 }, &DocumentEditor::scribelCursorBack, "ab", { 0, 0 } },
-        { "ab", { 2, 0 }, &DocumentEditor::scribelCursorForward, "ab", { 2, 0 } },
+        { "\xF0\x9F\x8C\x8A wave", { 2, 0 }, "scribelDosPuntos_key", "\xF0\x9F\x8C\x8A: wave", { 3, 0 } },
+        { "one two three", { 5, 0 }, "scribelWordForwardCursor", "one two three", { 8, 0 } },
+        { "one two three", { 5, 0 }, "scribelWordBackCursor", "one two three", { 3, 0 } },
+        { "ab", { 0, 0 }, "scribelCursorBack", "ab", { 0, 0 } },
+        { "ab", { 2, 0 }, "scribelCursorForward", "ab", { 2, 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         AloneEditor e;
+        ActionRegistry actions;
+        e.editor.registerActions(actions);
         e.text().setText(c.text);
         e.text().setSelectedRange(c.caret);
-        (e.editor.*c.key)();
+        auto key = actions.find(c.key);
+        ASSERT_TRUE(key);
+        key(InterfaceObject {});
         EXPECT_EQ(e.text().text(), c.after);
         EXPECT_EQ(e.text().selectedRange().location, c.caretAfter.location);
         EXPECT_EQ(e.text().selectedRange().length, c.caretAfter.length);

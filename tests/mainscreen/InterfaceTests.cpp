@@ -139,7 +139,7 @@ TEST(Interface, EveryConnectedActionIsOneTheControllerHas)
     StartUpEnvironment env;
     testsupport::MainScreenUnderTest mainScreen;
     std::set<std::string> names;
-    for (const auto& name : mainscreen::controllerActionNames()) {
+    for (const auto& name : mainScreen.actionNames()) {
         EXPECT_TRUE(mainScreen.hasAction(name)) << name;
         names.insert(name);
     }

@@ -22,6 +22,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -305,6 +306,29 @@ TEST(LauncherAlone, SearchAsYouTypeShowsTheMatchingRecordsOfEveryTable)
     EXPECT_FALSE(l.launcher.isLauncherSearching());
     EXPECT_TRUE(results->isHidden());
     EXPECT_TRUE(l.host.screenTouches);
+}
+
+TEST(LauncherAlone, ItsActionsRunByTheirInterfaceNamesWhileItLives)
+{
+    AloneLauncher l;
+    l.add("scribels_table", kTypeScribel, "first");
+    ActionRegistry actions;
+    l.launcher.registerActions(actions);
+    EXPECT_EQ(actions.names(),
+        (std::vector<std::string> { "editLauncherIcons", "launcherControlAction", "showSavedDocuments", "toggleLauncher" }));
+    actions.find("toggleLauncher")(InterfaceObject {});
+    EXPECT_TRUE(l.launcher.isLauncherVisible());
+    actions.find("showSavedDocuments")(InterfaceObject {});
+    EXPECT_FALSE(l.views().scribelsScrollView->isHidden());
+    actions.find("editLauncherIcons")(InterfaceObject {});
+    EXPECT_TRUE(l.launcher.isEditingLauncher());
+
+    // A launcher that is gone leaves its actions doing nothing.
+    ActionRegistry orphaned;
+    auto alone = std::make_unique<Launcher>(l.host);
+    alone->registerActions(orphaned);
+    alone.reset();
+    orphaned.find("toggleLauncher")(InterfaceObject {});
 }
 
 TEST(LauncherAlone, ATapOpensTheIconsRecordThroughTheScreenUnlessItIsEditingOrOnTheCorner)

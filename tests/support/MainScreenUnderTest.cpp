@@ -131,6 +131,11 @@ bool MainScreenUnderTest::hasAction(const std::string& name) const
     return static_cast<bool>(m_controller->actionNamed(name));
 }
 
+std::vector<std::string> MainScreenUnderTest::actionNames() const
+{
+    return mainscreen::controllerActionNames(*m_controller);
+}
+
 bool MainScreenUnderTest::acceptsOutlet(const std::string& name)
 {
     return m_controller->setOutlet(name, platform::InterfaceObject {});

@@ -99,6 +99,8 @@ public:
     // Whether the screen answers to an action the interface definition names, and whether it
     // takes an outlet of this name (binding nothing to it).
     bool hasAction(const std::string& name) const;
+    // Every action the screen answers to, its features' own included.
+    std::vector<std::string> actionNames() const;
     bool acceptsOutlet(const std::string& name);
     // Where the screen's command sheets report the row a person chose.
     std::function<void(const CommandSheet&, int)> sheetCommandHandler() const;
