@@ -447,7 +447,7 @@ std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(
     icon->addSubview(deleteButton);
 
     const bool isDocument = libraryTable == LibraryTable::Scribels;
-    icon->addSubview(makeIconNameField(m_host.launcherNameFieldDelegate(), record.title.value_or(std::string()),
+    icon->addSubview(makeIconNameField(fieldDelegate(), record.title.value_or(std::string()),
         record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
 
     if (isDocument)

@@ -52,8 +52,11 @@ public:
     virtual DbManager* launcherLibrary() = 0;
     virtual bool launcherAppIsFinishing() const { return false; }
     virtual bool launcherIsLandscape() const = 0;
-    // The delegate of the icons' name fields (their Return key renames the record).
-    virtual std::shared_ptr<platform::TextFieldDelegate> launcherNameFieldDelegate() = 0;
+    // Return in one of the panel's fields: the page loaded next is no offline copy.
+    virtual void launcherLeaveOfflinePage() { }
+    // A command typed into the search field (browser/BrowserRules.h, isSystemCommand) loads
+    // in pane 1 through its load filter, as any page's does.
+    virtual void launcherLoadTypedCommand(const std::string& command) = 0;
 
     // The panel comes up over the screen: the open document is saved and its text (and
     // title) stop typing; the tap curtain and the preview icon.
@@ -89,7 +92,9 @@ public:
     virtual void launcherDeleteItemFolder(const std::string& folder) = 0;
 };
 
-class Launcher {
+// The launcher is the delegate of its own text fields: the search field and the icons' name
+// fields (+LauncherFields.cpp).
+class Launcher final : public platform::TextFieldDelegate {
 public:
     // The panel's views, filled from the interface's outlets; controls the interface may
     // leave out are checked at every use.
@@ -114,7 +119,7 @@ public:
     };
 
     explicit Launcher(LauncherHost& host);
-    ~Launcher();
+    ~Launcher() override;
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
@@ -230,6 +235,24 @@ public:
     // is not the launcher's search field.
     bool searchFieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);
 
+    // ---- Its text fields ----
+    // Makes the launcher the delegate of its search field; construction runs it once the
+    // interface has filled the outlets. The icons' name fields get it as they are built.
+    void connectSearchField();
+    // The launcher as its fields' delegate, for as long as it lives.
+    std::shared_ptr<platform::TextFieldDelegate> fieldDelegate();
+    // Typing in the panel ended: the selected segment's row and the panel's controls come
+    // back, and the screen behind takes touches again.
+    void restoreAfterTyping();
+    std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
+        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
+    std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldEndEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
+
 private:
     struct DeleteStep;
     struct RowIcons;
@@ -247,6 +270,9 @@ private:
         const LumoItem& record, const std::string& table, double x, const platform::DateFormatter& dates);
 
     DbManager* libraryStore() const;
+    bool isSearchField(const platform::TextField& field) const { return &field == m_views.launcherURLSearchInput.get(); }
+    // Whether the field is an icon's name in one of the rows.
+    bool isIconName(const platform::TextField& field) const;
     std::shared_ptr<ThumbImageViewDelegate> iconDelegate();
     void showIfHidden();
     void hideIfShown();
@@ -275,6 +301,8 @@ private:
     bool m_maximized { false };
     bool m_searching { false };
     bool m_typingInField { false };
+    // Return was pressed in a field; the editing that ends next ended by it.
+    bool m_returnKeyPressed { false };
     int m_parentFolderId { 0 };
 
     // The row the current icon operation works on, and the records of its table.

@@ -96,7 +96,7 @@ bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std:
 
         const bool isDocument = record.kType == std::optional<std::string>(kTypeScribel);
         auto name = std::make_shared<TextField>(Rect(42, 213, 190, 25));
-        name->setDelegate(m_host.launcherNameFieldDelegate());
+        name->setDelegate(fieldDelegate());
         name->setPlaceholder("<Enter Name>");
         name->setTextAlignment(TextAlignment::Center);
         setLauncherIconNameColours(*name, isDocument);

@@ -52,7 +52,16 @@ public:
     DbManager* launcherLibrary() override { return m_c.dbManager.get(); }
     bool launcherAppIsFinishing() const override { return m_c.sessionLifeCycle().isAppFinishing(); }
     bool launcherIsLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
-    std::shared_ptr<TextFieldDelegate> launcherNameFieldDelegate() override { return m_c.sharedAs<LumorandeViewController>(); }
+    void launcherLeaveOfflinePage() override { m_c.loadFilter().setOfflineHTML(false); }
+    void launcherLoadTypedCommand(const std::string& command) override
+    {
+        PaneState* state = m_c.pane(1);
+        auto url = net::URL::parse(command);
+        if (state && state->webView && url) {
+            m_c.pageCommands().expectOwnCommandLoad(1, url->absoluteString());
+            state->webView->loadRequest(net::URLRequest(*url));
+        }
+    }
 
     void launcherSaveOpenDocument() override
     {
@@ -174,18 +183,6 @@ void LumorandeViewController::toggleLauncher3()
 {
     showSelectedTab(3);
     launcher().toggleLauncher();
-}
-
-// ---- Search as you type (the find field shares the delegate) ----
-
-std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(
-    TextField& field, TextRange range, const std::string& replacement)
-{
-    if (findOnPage().isSharedField(field))
-        findOnPage().fieldChanging(field, range, replacement);
-    else
-        launcher().searchFieldChanging(field, range, replacement);
-    return true;
 }
 
 // ======================================================================================

@@ -111,11 +111,11 @@ void LumorandeViewController::connectWebPanes()
     auto self = sharedAs<LumorandeViewController>();
     std::weak_ptr<TextFieldDelegate> fieldDelegate = std::static_pointer_cast<TextFieldDelegate>(self);
     webPanes().connectWebViews(fieldDelegate);
-    for (auto* field : { &urlBar().outletsForBinding().URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
-             &documentEditor().outletsForBinding().scribelTitle }) {
+    for (auto* field : { &urlBar().outletsForBinding().URLToolBarTextField, &documentEditor().outletsForBinding().scribelTitle }) {
         if (*field)
             (*field)->setDelegate(fieldDelegate);
     }
+    launcher().connectSearchField();
     urlBar().connectSearchField(std::static_pointer_cast<SearchBarDelegate>(self));
     findOnPage().connectFields(fieldDelegate);
 }
@@ -395,14 +395,12 @@ void LumorandeViewController::layOutPanesForCapture(int number)
 // ======================================================================================
 // The URL bar's place on the main screen (its operations handed to URLBar, and what the bar
 // needs of the screen), the New Tab page, and the routing of the main screen's text
-// fields. The controller is the delegate of every text field of the main screen; this file
-// routes their Return key and editing messages to the features that own the fields; the
-// launcher moves out of the keyboard's way while one of its fields edits.
+// fields. The controller is the delegate of the URL bar's field, the panes' address fields,
+// the find fields and the document's title (the launcher is its own fields' delegate): their
+// editing reaches across the screen (the curtain, pane 1, the launcher's rows).
 // ======================================================================================
 
 namespace {
-
-constexpr double kLauncherDownDelay = 0.1;
 
 class ScreenForURLBar final : public URLBarHost {
 public:
@@ -479,47 +477,9 @@ static int paneOfURLField(LumorandeViewController& controller, const TextField& 
     return 0;
 }
 
-// Whether the field is an icon's name in one of the launcher's rows.
-static bool isIconName(LumorandeViewController& controller, const TextField& field)
-{
-    const auto& l = controller.launcher().views();
-    for (auto* row : { &l.scribelsScrollView, &l.bookmarksScrollView, &l.RSSScrollView, &l.readLaterScrollView, &l.topScrollView,
-             &l.searchScrollView, &l.historyScrollView }) {
-        if (*row && field.isDescendantOfView(row->get()))
-            return true;
-    }
-    return false;
-}
-
-static bool isIn(const TextField& field, const std::shared_ptr<ScrollView>& row)
-{
-    return row && field.isDescendantOfView(row.get());
-}
-
-// Once typing ends: the row of the selected segment comes back with the launcher's
-// controls, and the screen behind the curtain answers again.
-static void restoreScreenAfterTyping(LumorandeViewController& c)
-{
-    const int segment = c.launcher().views().launcherControl ? c.launcher().views().launcherControl->selectedSegmentIndex() : 0;
-    const std::shared_ptr<ScrollView>* rows[] = { &c.launcher().views().bookmarksScrollView, &c.launcher().views().readLaterScrollView,
-        &c.launcher().views().RSSScrollView, &c.launcher().views().topScrollView };
-    if (segment >= 0 && segment < 4)
-        browser::setHidden(*rows[segment], false);
-    if (c.isPad())
-        browser::setHidden(c.launcher().views().launcherURLSearchInput, false);
-    browser::setHidden(c.launcher().views().closeIcon, false);
-    browser::setHidden(c.launcher().views().resizeLauncherButton, false);
-    if (c.toolBarSlides().mainToolBar())
-        c.toolBarSlides().mainToolBar()->setUserInteractionEnabled(true);
-    for (int n = 1; n <= 3; ++n) {
-        if (auto& paneField = c.pane(n)->URLSearchInput)
-            paneField->setUserInteractionEnabled(true);
-    }
-    if (c.paneLayout().views().browsersRootView)
-        c.paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-}
-
 // ---- Return key ----
+// The launcher is the delegate of its own fields (Launcher); these are the URL bar's, the
+// panes' address fields, the find fields and the document's title.
 
 std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
 {
@@ -530,22 +490,18 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
 
-    const bool isLauncherSearch = launcher().views().launcherURLSearchInput.get() == &field;
     const int ownPane = paneOfURLField(*this, field);
     if (browser::isSystemCommand(typed)) {
-        // Commands typed into a pane's own field (or the launcher's) go through that
-        // pane's load filter like any page's.
-        int target = isLauncherSearch ? 1 : ownPane;
-        PaneState* state = pane(target);
+        // Commands typed into a pane's own field go through that pane's load filter like
+        // any page's.
+        PaneState* state = pane(ownPane);
         auto url = net::URL::parse(typed);
         if (state && state->webView && url) {
-            pageCommands().expectOwnCommandLoad(target, url->absoluteString());
+            pageCommands().expectOwnCommandLoad(ownPane, url->absoluteString());
             state->webView->loadRequest(net::URLRequest(*url));
         }
         return true;
     }
-    if (isLauncherSearch)
-        return true;
     if (findOnPage().isSharedField(field)) {
         findOnPage().cancelTyped(webPanes().currentLumorandeViewId(), field.text());
         findOnPage().findOnPage_keywords(webPanes().currentLumorandeViewId(), field.text());
@@ -565,8 +521,6 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
             bringPaneIntoSight(number);
         if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
             return true;
-    } else if (!isURLBar && &field != documentEditor().titleField().get() && ownPane == 0 && isIconName(*this, field)) {
-        launcher().renameIconFromField(field);
     }
 
     launcher().setTypingInField(false);
@@ -654,36 +608,17 @@ std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextFie
         findOnPage().begin();
         return true;
     }
-    if (isIn(field, launcher().views().topScrollView) || isIn(field, launcher().views().searchScrollView))
-        return false;
     if (!isPad())
-        return &field == documentEditor().titleField().get() || &field == urlBar().addressField().get()
-            || &field == launcher().views().launcherURLSearchInput.get();
+        return &field == documentEditor().titleField().get() || &field == urlBar().addressField().get();
     return true;
 }
 
 void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 {
-    // The launcher's search is the same on every device: its results row shows as typed.
-    if (&field == launcher().views().launcherURLSearchInput.get() && !launcher().isTypingInField()) {
-        if (Launcher::searchBeginsOnFocus())
-            launcher().beginSearch();
-        return;
-    }
     if (!isPad() || launcher().isTypingInField())
         return;
     launcher().setTypingInField(true);
 
-    if (isIconName(*this, field)) {
-        // The top-visits row's names never edit; the bookmarks and documents rows stay
-        // where they are while the launcher fills the screen.
-        if (isIn(field, launcher().views().topScrollView))
-            return;
-        const bool bigRow = isIn(field, launcher().views().bookmarksScrollView) || isIn(field, launcher().views().scribelsScrollView);
-        if (!bigRow || !launcher().isLauncherMaximized())
-            launcher().moveUpLauncherWithKeyboard();
-        return;
-    }
     if (int own = paneOfURLField(*this, field)) {
         if (field.text() == "about:blank")
             field.setText("");
@@ -725,16 +660,8 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 {
     launcher().setTypingInField(false);
     const int own = paneOfURLField(*this, field);
-    // A name field left without Return gets its stored name back.
-    const bool iconName = own == 0 && &field != launcher().views().launcherURLSearchInput.get() && isIconName(*this, field);
-    if (!urlBar().takeReturnKeyPressed() && iconName)
-        launcher().restoreIconNames(field);
-    if (iconName && isPad()) {
-        // Renamed or not, the launcher goes back down once the keyboard is away, also for a
-        // name in a row without a table of its own (the history), where restoring does nothing.
-        afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard",
-            [](LumorandeViewController& self) { self.launcher().moveDownLauncherDimissKeyboard(); });
-    }
+    // Only a Return of this editing counts.
+    (void)urlBar().takeReturnKeyPressed();
 
     if (findOnPage().isSharedField(field)) {
         // The find bar goes and the page's marks with it.
@@ -743,16 +670,6 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     }
     if (findOnPage().paneOfField(field))
         return;
-    if (&field == launcher().views().launcherURLSearchInput.get()) {
-        // The search ends with the launcher back down, its rows shown again; it stays open.
-        // Passing through the field with nothing typed moved nothing.
-        browser::setHidden(launcher().views().noResultsLabel, true);
-        if (!launcher().isLauncherSearching())
-            return;
-        launcher().moveDownLauncherDimissKeyboard();
-        restoreScreenAfterTyping(*this);
-        return;
-    }
     if (PaneState* state = pane(own)) {
         browser::setTitleFromPage(*state, browser::webDelegate(*this));
         if (field.text().empty() && state->webView && state->webView->request())
@@ -767,7 +684,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         return;
     }
 
-    restoreScreenAfterTyping(*this);
+    launcher().restoreAfterTyping();
     launcher().setTypingInField(false);
 }
 
@@ -778,14 +695,15 @@ std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& fie
         halo().clearSelectedWebText();
         return true;
     }
-    if (int number = findOnPage().paneOfField(field)) {
+    if (int number = findOnPage().paneOfField(field))
         findOnPage().findOnPage_keywords(number, "");
-        return true;
-    }
-    if (&field == launcher().views().launcherURLSearchInput.get() && launcher().views().searchScrollView) {
-        auto results = launcher().views().searchScrollView->subviews();
-        for (auto& icon : results)
-            icon->removeFromSuperview();
-    }
+    return true;
+}
+
+std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(
+    TextField& field, TextRange range, const std::string& replacement)
+{
+    if (findOnPage().isSharedField(field))
+        findOnPage().fieldChanging(field, range, replacement);
     return true;
 }

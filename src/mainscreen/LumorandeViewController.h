@@ -313,9 +313,6 @@ public:
     void toggleLauncher1();
     void toggleLauncher2();
     void toggleLauncher3();
-    // Search as you type (the find field shares the delegate).
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
-        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
     // Previous and next websites.
     void previousWebsites();
     void nextWebsites();
@@ -356,7 +353,8 @@ public:
 
     // ---- Web panes (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     // Makes the controller the delegate of the panes' web views, of the URL bar and its
-    // search field and of the main screen's text fields; construction runs it once.
+    // search field, of the find fields and the document's title, and the launcher the
+    // delegate of its search field; construction runs it once.
     void connectWebPanes();
     // The pane whose current web view this is; 0 for any other (a retired one).
     int paneNumberOf(const platform::WebView& webView) const;
@@ -503,6 +501,9 @@ public:
     std::optional<bool> textFieldShouldEndEditing(platform::TextField& field) override;
     void textFieldDidEndEditing(platform::TextField& field) override;
     std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
+    // The shared find field searches as the person types.
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
+        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
     void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
     void newURL(int pane);
     std::optional<std::string> baseurl(platform::WebView& webView);

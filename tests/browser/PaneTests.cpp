@@ -787,7 +787,7 @@ TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
     ASSERT_TRUE(launcher.launcherView && launcher.readLaterScrollView && launcher.launcherURLSearchInput);
     auto name = std::make_shared<TextField>();
     launcher.readLaterScrollView->addSubview(name);
-    name->setDelegate(screen.c().textFieldDelegate());
+    name->setDelegate(screen.c().launcher().fieldDelegate());
 
     // An icon's name edits above the keyboard; leaving it brings the launcher down again.
     ASSERT_TRUE(name->becomeFirstResponder());

@@ -308,6 +308,91 @@ TEST(LauncherAlone, SearchAsYouTypeShowsTheMatchingRecordsOfEveryTable)
     EXPECT_TRUE(l.host.screenTouches);
 }
 
+TEST(LauncherAlone, ItsSearchFieldTypesThroughTheLauncherAsItsDelegate)
+{
+    AloneLauncher l;
+    l.add("bookmarks_table", kTypeBookmark, "harbour tides");
+    l.add("RSS_table", kTypeRSS, "Harbour news");
+    l.add("readlater_table", kTypeReadLater, "mountains");
+    auto field = l.views().launcherURLSearchInput;
+    l.views().launcherView->addSubview(field);
+    const auto& results = l.views().searchScrollView;
+    l.launcher.connectSearchField();
+    EXPECT_EQ(field->delegate().get(), static_cast<TextFieldDelegate*>(&l.launcher));
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->insertText("harb"));
+    EXPECT_EQ(AloneLauncher::icons(results).size(), 2u);
+    EXPECT_TRUE(l.launcher.isLauncherSearching());
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text(), "har");
+    EXPECT_EQ(AloneLauncher::icons(results).size(), 2u);
+
+    // Return searches nothing more; a command typed in goes to the screen, trimmed.
+    EXPECT_TRUE(field->pressReturn());
+    EXPECT_TRUE(l.host.typedCommands.empty());
+    field->setText("  lumorande:help ");
+    EXPECT_TRUE(field->pressReturn());
+    EXPECT_EQ(l.host.typedCommands, (std::vector<std::string> { "lumorande:help" }));
+    EXPECT_EQ(field->text(), "lumorande:help");
+
+    // The clear button empties the results row; leaving the field ends the search.
+    EXPECT_TRUE(field->pressClearButton());
+    EXPECT_TRUE(AloneLauncher::icons(results).empty());
+    EXPECT_TRUE(field->resignFirstResponder());
+    EXPECT_FALSE(l.launcher.isLauncherSearching());
+    EXPECT_TRUE(results->isHidden());
+    EXPECT_TRUE(l.views().noResultsLabel->isHidden());
+    EXPECT_TRUE(l.host.screenTouches);
+    // The search field outlives no launcher: its delegate goes with it.
+    {
+        std::shared_ptr<TextField> orphan = TextField::create();
+        auto alone = std::make_unique<Launcher>(l.host);
+        alone->outletsForBinding().launcherURLSearchInput = orphan;
+        alone->connectSearchField();
+        alone.reset();
+        EXPECT_FALSE(orphan->delegate());
+    }
+}
+
+TEST(LauncherAlone, AnIconsNameRenamesItsRecordOnReturnAndComesBackWhenLeftWithoutIt)
+{
+    AloneLauncher l;
+    l.add("bookmarks_table", kTypeBookmark, "first");
+    l.add("bookmarks_table", kTypeBookmark, "second");
+    l.launcher.addIconsToScrollView("bookmarks_table");
+    const auto& row = l.views().bookmarksScrollView;
+    ASSERT_EQ(shownOnceDecoded(row, { "first@0", "second@1" }), (std::vector<std::string> { "first@0", "second@1" }));
+    auto nameOf = [&](std::size_t place) {
+        for (auto& child : AloneLauncher::icons(row).at(place)->subviews()) {
+            if (auto field = std::dynamic_pointer_cast<TextField>(child))
+                return field;
+        }
+        return std::shared_ptr<TextField>();
+    };
+
+    auto first = nameOf(0);
+    ASSERT_TRUE(first->becomeFirstResponder());
+    first->setText("");
+    EXPECT_TRUE(first->insertText("renamed"));
+    EXPECT_TRUE(first->pressReturn());
+    EXPECT_FALSE(first->isEditing());
+    EXPECT_EQ(l.stored("bookmarks_table"), (std::vector<std::string> { "renamed@0", "second@1" }));
+
+    auto second = nameOf(1);
+    ASSERT_TRUE(second->becomeFirstResponder());
+    EXPECT_TRUE(second->insertText(" typed"));
+    EXPECT_TRUE(second->resignFirstResponder());
+    EXPECT_EQ(second->text(), "second");
+    EXPECT_EQ(l.stored("bookmarks_table"), (std::vector<std::string> { "renamed@0", "second@1" }));
+    EXPECT_TRUE(l.host.screenTouches);
+
+    // A phone edits no names.
+    DeviceInfo::setIdiom(DeviceIdiom::Phone);
+    Device::current().reset();
+    EXPECT_FALSE(second->becomeFirstResponder());
+}
+
 TEST(LauncherAlone, ItsActionsRunByTheirInterfaceNamesWhileItLives)
 {
     AloneLauncher l;

@@ -4,7 +4,8 @@
 // screen view, a real library file of the test's own (rebuilt from the schema, so its four
 // tables start empty) and the open document's index and title; it records what the
 // launcher asks of the screen: the curtain, the document's saving and typing, the items it
-// opens, the item folders it deletes and the screen's touches.
+// opens, the item folders it deletes, the commands typed into its search field and the
+// screen's touches.
 
 #include "mainscreen/Launcher.h"
 
@@ -31,7 +32,8 @@ public:
     DbManager* launcherLibrary() override { return withLibrary ? &library : nullptr; }
     bool launcherAppIsFinishing() const override { return finishing; }
     bool launcherIsLandscape() const override { return landscape; }
-    std::shared_ptr<platform::TextFieldDelegate> launcherNameFieldDelegate() override { return nullptr; }
+    void launcherLeaveOfflinePage() override { asked.emplace_back("leave offline page"); }
+    void launcherLoadTypedCommand(const std::string& command) override { typedCommands.push_back(command); }
 
     void launcherSaveOpenDocument() override { asked.emplace_back("save document"); }
     void launcherEndDocumentTyping(bool includingTitle) override
@@ -73,6 +75,7 @@ public:
     long openDocument { kNoDocument };
     std::string openDocumentTitle;
     std::vector<std::string> deletedFolders;
+    std::vector<std::string> typedCommands;
 };
 
 }
