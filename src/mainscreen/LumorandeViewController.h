@@ -48,6 +48,7 @@
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
 
 #include "mainscreen/AdBannerSlot.h"
+#include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/Curtains.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
@@ -247,7 +248,6 @@ public:
     // controller with the screen's (+Outlets.cpp).
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
-    platform::ActionRegistry& actionRegistry();
     // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
     // that is no outlet (mainscreen/ControllerOutlets.h lists the names).
     std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
@@ -681,6 +681,9 @@ public:
     bool performAction(const std::string& action, platform::Responder* sender) override;
 
 private:
+    friend std::vector<std::string> mainscreen::controllerActionNames(LumorandeViewController& controller);
+    // Filled at the first action asked for, once every feature is there.
+    platform::ActionRegistry& actionRegistry();
     void registerObservers();
     void writeFirstRunDefaults();
     void readBackSettings();
@@ -694,7 +697,6 @@ private:
     void makeLoadFilter();
 
     InPageScripts m_inPageScripts;
-    // Filled at the first action asked for, once every feature is there.
     std::unique_ptr<platform::ActionRegistry> m_actionRegistry;
     std::unique_ptr<WebPanesHost> m_webPanesHost;
     std::unique_ptr<WebPanes> makeWebPanes();
