@@ -17,7 +17,11 @@
 #include "platform/ui/UndoManager.h"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 using namespace platform;
@@ -111,6 +115,25 @@ struct Contained {
     std::string containerRole;
     std::string containerName;
 };
+
+// The texts the window's text mirrors hold, found in its widgets.
+std::vector<std::string> mirroredTexts(GtkWidget* widget)
+{
+    std::vector<std::string> texts;
+    if (GTK_IS_TEXT_VIEW(widget) && gtk_widget_has_css_class(widget, "tellora-mirror")) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+        texts.emplace_back(text);
+        g_free(text);
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        auto held = mirroredTexts(child);
+        texts.insert(texts.end(), held.begin(), held.end());
+    }
+    return texts;
+}
 
 }
 
@@ -402,6 +425,58 @@ TEST_F(AccessibilityJourney, TheDocumentIsReadAndEditedThroughTheBus)
 
     documentTextView()->undoManager().undo();
     EXPECT_TRUE(waitFor([&] { return documentText() == "Hello"; })) << "undo takes the insert back: " << documentText();
+}
+
+// A long document's text reaches the screen before the mirror a screen reader reads takes
+// it in, but the mirror has it before anything else runs: a query of the bus at the end of
+// the frame that shows it (the bus's calls are served at the default priority) reads it whole.
+TEST_F(AccessibilityJourney, ALongDocumentIsReadWholeRightAfterItShows)
+{
+    guitest::pressKeys({ "Control_L", "n" });
+    ASSERT_TRUE(waitFor([&] { return documentTextView() && documentText().empty() && AnimationClock::settled(); })) << "a new document";
+    std::string text;
+    for (int paragraph = 0; text.size() < 200'000; ++paragraph)
+        text += "Paragraph " + std::to_string(paragraph) + ": the river ran past old mills and quiet gardens, Caf\xc3\xa9 notes.\n";
+
+    GtkWidget* window = static_cast<GtkWidget*>(shown->nativeWindow());
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_TRUE(clock);
+    struct Watch {
+        GtkWidget* window { nullptr };
+        std::function<bool()> changed;
+        bool queued { false };
+        std::optional<std::vector<std::string>> read;
+    } watch;
+    watch.window = window;
+    watch.changed = [&] { return documentText() == text; };
+    const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto& watch = *static_cast<Watch*>(data);
+        if (watch.queued || !watch.changed())
+            return;
+        watch.queued = true;
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto& watch = *static_cast<Watch*>(data);
+                watch.read = mirroredTexts(watch.window);
+                return G_SOURCE_REMOVE;
+            },
+            data, nullptr);
+    }),
+        &watch);
+    RunLoop::main()->post([&] { documentTextView()->setText(text); });
+    const bool read = waitFor([&] { return watch.read.has_value(); });
+    g_signal_handler_disconnect(clock, painted);
+    ASSERT_TRUE(read) << "a frame shows the document";
+    const auto& mirrors = *watch.read;
+    const bool whole = std::find(mirrors.begin(), mirrors.end(), text) != mirrors.end();
+    EXPECT_TRUE(whole) << "a mirror holds the whole text at the frame's end";
+
+    const BusTree tree = readTree();
+    const BusText* onBus = tree.text("Document: " + documentTitle());
+    ASSERT_TRUE(onBus) << tree.listing();
+    EXPECT_EQ(onBus->text.size(), text.size() + std::count(text.begin(), text.end(), '\n'))
+        << "the reader reads it whole (its newlines written \\n)";
 }
 
 }

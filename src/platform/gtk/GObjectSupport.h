@@ -186,6 +186,18 @@ private:
     return SourceHandle(g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, &Thunk::call, new Thunk { std::move(tick) }, &Thunk::destroy));
 }
 
+// Calls `work` once the sources of a higher priority have run, at `priority`, again and
+// again until it answers false or the handle goes away.
+[[nodiscard]] inline SourceHandle addIdle(gint priority, std::function<bool()> work)
+{
+    struct Thunk {
+        std::function<bool()> work;
+        static gboolean call(gpointer data) { return static_cast<Thunk*>(data)->work() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
+        static void destroy(gpointer data) { delete static_cast<Thunk*>(data); }
+    };
+    return SourceHandle(g_idle_add_full(priority, &Thunk::call, new Thunk { std::move(work) }, &Thunk::destroy));
+}
+
 // Draws a drawing area with `draw` (its cairo context, width and height) until the area goes.
 inline void setDrawFunction(GtkDrawingArea* area, std::function<void(cairo_t*, int width, int height)> draw)
 {

@@ -154,6 +154,9 @@ struct WindowGtk::Impl {
     std::unique_ptr<ModalPanels> panels;
     // What a screen reader sees of the tree, and the keyboard's way through it.
     std::unique_ptr<AccessibleTreeGtk> accessibles;
+    // The tree follows an update made in a frame just after that frame is shown (see
+    // followAccessiblesAfterFrame).
+    SourceHandle pendingAccessibles;
     // The window's size when the application refused its screen, until it changes again.
     std::optional<Size> refusedArea;
     bool updating { false };
@@ -230,8 +233,42 @@ struct WindowGtk::Impl {
             impl.frameTick = 0;
             return G_SOURCE_REMOVE;
         }
-        impl.update();
+        impl.update(false);
+        impl.followAccessiblesAfterFrame();
         return G_SOURCE_CONTINUE;
+    }
+
+    // The accessible tree (and the text mirrors, whose refill of a large document takes
+    // many milliseconds) follows the frame's update once GTK has shown the frame: the
+    // picture of a key or an opened document is not held up by what only a screen reader
+    // reads. The source outranks every other one (the bus's queries, input, the next
+    // frame), so nothing reads the tree before it has followed.
+    void followAccessiblesAfterFrame()
+    {
+        if (!accessibles || pendingAccessibles.active())
+            return;
+        // Raw `this`: the source is removed with the Impl.
+        pendingAccessibles = addIdle(G_PRIORITY_HIGH, [this] {
+            pendingAccessibles.forget();
+            followAccessibles();
+            return false;
+        });
+    }
+
+    // Whatever the tree still has to follow, now.
+    void followAccessiblesNow()
+    {
+        if (!pendingAccessibles.active())
+            return;
+        pendingAccessibles.remove();
+        followAccessibles();
+    }
+
+    void followAccessibles()
+    {
+        const auto began = std::chrono::steady_clock::now();
+        accessibles->update();
+        updateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     }
 
     // The screen the window shows for its shape: the device's height in that orientation,
@@ -300,7 +337,9 @@ struct WindowGtk::Impl {
         offset = { std::floor((area.width - content.width * fit) / 2), std::floor((area.height - content.height * fit) / 2) };
     }
 
-    void update()
+    // Follows the model: the picture, the engine widgets, the panels and, when `withTree`,
+    // the accessible tree.
+    void update(bool withTree = true)
     {
         if (updating)
             return;
@@ -316,8 +355,10 @@ struct WindowGtk::Impl {
         showLayers(painted);
         placeWebViews();
         stackWidgets();
-        if (accessibles)
+        if (withTree && accessibles) {
+            pendingAccessibles.remove();
             accessibles->update();
+        }
         // Alerts and action sheets belong to the application's window.
         if (auto key = Application::shared().keyWindow(); !key || key == model)
             panels->update();
@@ -495,6 +536,8 @@ struct WindowGtk::Impl {
     bool event(GdkEvent* event)
     {
         const GdkEventType type = gdk_event_get_event_type(event);
+        // The keyboard's way through the tree is the tree as the window shows it.
+        followAccessiblesNow();
         if (type == GDK_KEY_PRESS)
             accessibles->keyboardUsed();
         if (type == GDK_KEY_PRESS && !panels->blocksWindow() && accessibles->controlKeyPressed(event))
@@ -697,6 +740,7 @@ WindowGtk::~WindowGtk()
     ShownPanels::removeObserver(impl.panelWatch);
     impl.pendingUpdate.remove();
     impl.updateWithoutFrame.remove();
+    impl.pendingAccessibles.remove();
     if (impl.frameTick != 0)
         gtk_widget_remove_tick_callback(impl.stage, impl.frameTick);
     impl.signals.clear();
