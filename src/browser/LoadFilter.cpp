@@ -179,8 +179,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
 
     if (!state->testedDOM()) {
         state->markDOMTested();
-        state->isGoingBack = false;
-        state->isGoingForward = false;
+        state->historyStepArrived();
         webView.evaluateJavaScript_completionHandler(domReadyPoller(), nullptr);
     }
 }
@@ -234,8 +233,7 @@ void LoadFilter::_finishedLoading(WebView&)
 {
     // Whatever web view finished, pane 3 is the one brought up to date.
     PaneState& third = *m_roles.panes.pane(3);
-    third.isGoingBack = false;
-    third.isGoingForward = false;
+    third.historyStepArrived();
     platform::log("WebView 3  Finished!");
     if (!third.webView) {
         browser::setTitle(third, "");
@@ -274,12 +272,10 @@ void LoadFilter::_DOMLoaded(WebView& webView)
         return;
 
     if (m_roles.feeds.isReaderActivated(number)) {
-        state->detectedLang = false;
+        state->forgetDetectedLanguage();
         browser::setHidden(state->logoGoogle, true);
-        if (number != 3) {
-            state->detectedRSS = true;
-            state->detectedArticle = true;
-        }
+        if (number != 3)
+            state->skipFeedAndArticleDetection();
         browser::setHidden(state->webStop, true);
         if (state->activityInd)
             state->activityInd->stopAnimating();
@@ -370,11 +366,11 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         return;
     // The address that failed is the one probed for a feed, not the page shown before it.
     std::string probed = failing;
-    if (state->isReloading)
+    if (state->isReloading())
         probed = state->currentURL();
-    else if (probed.empty() && state->historyIdx >= 0 && static_cast<std::size_t>(state->historyIdx) < state->history.size())
-        probed = state->history[static_cast<std::size_t>(state->historyIdx)];
-    state->isReloading = false;
+    else if (probed.empty() && state->history().current())
+        probed = *state->history().current();
+    state->reloadEnded();
     if (!probed.empty()) {
         auto address = net::URL::parse(probed);
         std::weak_ptr<LoadFilter> weak = weak_from_this();
@@ -402,13 +398,14 @@ void LoadFilter::pageHostNotFound(int number, const std::string& address)
     // cannot be found itself, or any other page, ends here, or the pane would search forever.
     std::optional<std::string> typedHost = m_roles.bars.URLBarHost();
     if (!wasSearch && typedHost && text::toLowerASCII(*typedHost) == text::toLowerASCII(host)) {
-        state.unfoundHost = host;
+        m_unfoundHost[static_cast<std::size_t>(number - 1)] = host;
         m_roles.commands.trySearchGoogle();
         return;
     }
-    if (wasSearch && !state.unfoundHost.empty())
-        host = state.unfoundHost;
-    state.unfoundHost.clear();
+    std::string& unfound = m_unfoundHost[static_cast<std::size_t>(number - 1)];
+    if (wasSearch && !unfound.empty())
+        host = unfound;
+    unfound.clear();
     browser::showResting(state, number);
     browser::setHidden(state.logoGoogle, true);
     m_roles.notices.notify(
@@ -440,16 +437,15 @@ void LoadFilter::detectRSSReader(int number)
     PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
-    state->isRSSable = false;
+    state->startFeedDetection();
     // Runs only while the filter lives (askPage), so it may use it.
     auto take = [this, number](PaneState& pane, const std::string& RSSfeeds) {
         m_roles.feeds.setRSSfeeds(number, RSSfeeds);
         platform::log(format("RSSfeeds: %@", RSSfeeds));
-        if (!RSSfeeds.empty() && !text::hasSuffix(RSSfeeds, "/")) {
-            pane.isRSSable = true;
+        const bool found = !RSSfeeds.empty() && !text::hasSuffix(RSSfeeds, "/");
+        pane.feedDetected(found);
+        if (found)
             browser::setHidden(m_roles.bars.feedButton(), false);
-        }
-        pane.detectedRSS = true;
     };
     if (!state->webView) {
         take(*state, {});
@@ -463,24 +459,21 @@ void LoadFilter::detectArticle(int)
     // Pane 3's page is the one examined, whichever pane asked.
     PaneState& third = *m_roles.panes.pane(3);
     platform::log("Detecting article");
-    third.isReadable = false;
+    third.startArticleDetection();
     if (m_roles.feeds.isRSSActivated(3)) {
-        third.detectedArticle = true;
-        third.isReadable = true;
+        third.articleDetected(true);
         return;
     }
     if (third.webView && endsWithPDF(third.webView->request())) {
         browser::setHidden(m_roles.bars.readerButton(), true);
         browser::setHidden(m_roles.bars.readAloudButton(), true);
-        third.detectedArticle = true;
+        third.articleDetected(false);
         return;
     }
     auto take = [](PaneState& pane, const std::string& answer) {
         platform::log(format("isArticle?: %@", answer));
-        if (answer != "false") {
-            pane.detectedArticle = true;
-            pane.isReadable = true;
-        }
+        if (answer != "false")
+            pane.articleDetected(true);
     };
     if (!third.webView) {
         take(third, {});

@@ -11,6 +11,7 @@
 
 #include "browser/LoadFilterRoles.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,4 +108,7 @@ private:
     bool m_isOfflineHTML { false };
     // The running feed probe of a failed load, if any.
     std::shared_ptr<FeedProbe> m_feedConnection;
+    // Per pane, the host of a typed address that could not be found, while the search made
+    // of it runs.
+    std::array<std::string, 3> m_unfoundHost;
 };

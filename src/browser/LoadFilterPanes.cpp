@@ -161,7 +161,8 @@ void LoadFilter::noteNavigation(const Load& load)
     case WebViewNavigationType::FormResubmitted:
     case WebViewNavigationType::Other:
         platform::log(format("Navigation Type: UIWebViewNavigationTypeOther %d", static_cast<int>(load.navigationType)));
-        if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL() && !m_roles.feeds.isRSSActivated(load.number)) {
+        if (!state.isLoadingTopPage() && !text::hasSuffix(S, ".pdf") && load.url.isFileURL()
+            && !m_roles.feeds.isRSSActivated(load.number)) {
             // An offline copy is being opened.
             m_roles.feeds.setReaderActivated(load.number, true);
             m_isOfflineHTML = true;
@@ -173,9 +174,9 @@ void LoadFilter::noteNavigation(const Load& load)
             browser::setHidden(state.haloBrowserMenuButton, false);
             browser::setHidden(state.webStop, true);
         }
-        if (state.isLoadingTopPage) {
+        if (state.isLoadingTopPage()) {
             m_roles.bars.setURLBarText("");
-            state.isLoadingTopPage = false;
+            state.stopLoadingTopPage();
         }
         if (load.navigationType == WebViewNavigationType::FormSubmitted)
             state.setCurrentURL(S);

@@ -298,7 +298,7 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
 void PageTranslator::paneLoadFinished(int pane)
 {
     PaneState* state = m_host.pane(pane);
-    if (state && !state->detectedLang && !m_host.showsReaderOrFeed(pane))
+    if (state && !state->detectedLang() && !m_host.showsReaderOrFeed(pane))
         detectLang(pane);
 }
 
@@ -307,7 +307,7 @@ void PageTranslator::detectLang(int pane)
     PaneState* state = m_host.pane(pane);
     if (!state || !state->webView)
         return;
-    state->detectedLang = true;
+    state->markLanguageDetected();
     // Each page is examined anew: what was found of the page before does not hold.
     marks(pane)->translatable = false;
     marks(pane)->detectedLanguage.clear();

@@ -138,7 +138,7 @@ void PaneLayout::bringPaneIntoSight(int number)
         return;
     if (state->browserView->isHidden()) {
         // Opened for the page about to load, not for the New Tab page.
-        state->isLoadingTopPage = false;
+        state->stopLoadingTopPage();
         toggleBrowserView(number);
     }
     const double rootHeight = m_views.browsersRootView->bounds().size.height;
@@ -315,7 +315,7 @@ void PaneLayout::openPane(int number)
     if (number != 3)
         m_host.showSelectedTab(number);
     m_host.resizeTextEditor();
-    if (number != 3 && state.isLoadingTopPage)
+    if (number != 3 && state.isLoadingTopPage())
         m_host.insertHTMLTopVisits(number);
     resizeWebViews();
     fitPages();
@@ -394,7 +394,7 @@ void PaneLayout::startTriView(bool landscape)
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *m_host.pane(n);
         hidePaneView(state.URLSearchToolBar);
-        state.previousBrowserFrame = state.browserView ? state.browserView->frame() : Rect();
+        state.setPreviousBrowserFrame(state.browserView ? state.browserView->frame() : Rect());
     }
     hidePaneView(first.dragBrowser);
     hidePaneView(second.dragBrowser);
@@ -603,7 +603,7 @@ void PaneLayout::endTriView(bool landscape)
     Animation::animate(kLayoutTriViewDuration, [&] {
         for (int n = 1; n <= 3; ++n) {
             if (m_host.pane(n)->browserView)
-                m_host.pane(n)->browserView->setFrame(m_host.pane(n)->previousBrowserFrame);
+                m_host.pane(n)->browserView->setFrame(m_host.pane(n)->previousBrowserFrame());
         }
     });
     for (int n = 1; n <= 3; ++n) {
@@ -625,7 +625,7 @@ void PaneLayout::endTriView(bool landscape)
     Animation::animate(kLayoutTriViewDuration, [&] {
         widen(m_views.browsersRootView, std::nullopt, std::nullopt);
         // Pane 3 goes back where it was, under the document it left in sight.
-        widen(third.browserView, std::nullopt, third.previousBrowserFrame.origin.y);
+        widen(third.browserView, std::nullopt, third.previousBrowserFrame().origin.y);
         widen(second.browserView, 0.0, std::nullopt);
         widen(first.browserView, std::nullopt, std::nullopt);
         widen(second.webView, 0.0, std::nullopt);

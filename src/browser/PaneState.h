@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/PaneEvents.h"
+#include "browser/PaneHistory.h"
 
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URLRequest.h"
@@ -9,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace platform {
 class ActivityIndicator;
@@ -22,10 +22,19 @@ class View;
 class WebView;
 }
 
+// How a pane's next page was asked for.
+enum class PaneNavigation {
+    NewPage,
+    GoingBack,
+    GoingForward,
+    Reloading,
+};
+
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
 // Owner: browser/WebPanes. The pane keeps its own load bookkeeping (the address, the load
-// counter, the accepted request, whether the document is ready) and tells its observers
-// what happens to it (PaneEvents.h).
+// counter, the accepted request, whether the document is ready), its history, how its
+// next page was asked for and what page detection found; it changes them only through
+// its operations and tells its observers what happens to it (PaneEvents.h).
 struct PaneState {
     explicit PaneState(int number) : m_number(number) { }
     PaneState(const PaneState&) = delete;
@@ -96,22 +105,54 @@ struct PaneState {
     // Names the pane's page on its title line.
     void titleChanged(const std::string& title) { m_events.titleChanged(m_number, title); }
 
-    std::vector<std::string> history;
-    int historyIdx { 0 };
-    platform::Rect previousBrowserFrame;
+    // The pages the pane went through and where it stands among them.
+    const PaneHistory& history() const { return m_history; }
+    PaneHistory& history() { return m_history; }
+    int historyIdx() const { return m_history.index(); }
 
-    bool isGoingBack { false };
-    bool isGoingForward { false };
-    bool isReloading { false };
-    // The host of a typed address that could not be found, while the search made of it runs.
-    std::string unfoundHost;
-    bool isLoadingTopPage { false };
-    // Page detection done, and what it found.
-    bool detectedRSS { false };
-    bool detectedArticle { false };
-    bool detectedLang { false };
-    bool isRSSable { false };
-    bool isReadable { false };
+    // The pane's frame before the editor went full screen, to go back to.
+    const platform::Rect& previousBrowserFrame() const { return m_previousBrowserFrame; }
+    void setPreviousBrowserFrame(const platform::Rect& frame) { m_previousBrowserFrame = frame; }
+
+    // How the page the pane goes to was asked for: a step back or forward through its
+    // history, a reload, or anything else (a new page).
+    PaneNavigation navigation() const { return m_navigation; }
+    bool isGoingBack() const { return m_navigation == PaneNavigation::GoingBack; }
+    bool isGoingForward() const { return m_navigation == PaneNavigation::GoingForward; }
+    bool isReloading() const { return m_navigation == PaneNavigation::Reloading; }
+    void startGoingThroughHistory(bool forward);
+    void startReloading() { m_navigation = PaneNavigation::Reloading; }
+    // The step back or forward arrived (or was answered without a load).
+    void historyStepArrived();
+    // The reload came to an end, by failing.
+    void reloadEnded();
+
+    // The pane shows the New Tab page, or was opened for it, until a page of its own comes.
+    bool isLoadingTopPage() const { return m_isLoadingTopPage; }
+    void startLoadingTopPage() { m_isLoadingTopPage = true; }
+    void stopLoadingTopPage() { m_isLoadingTopPage = false; }
+
+    // Page detection: whether the page was examined for its language, a feed and an
+    // article, and what was found.
+    bool detectedLang() const { return m_detectedLang; }
+    bool detectedRSS() const { return m_detectedRSS; }
+    bool detectedArticle() const { return m_detectedArticle; }
+    bool isRSSable() const { return m_isRSSable; }
+    bool isReadable() const { return m_isReadable; }
+    // A new page is on its way: it is examined afresh.
+    void forgetPageDetection();
+    void markLanguageDetected() { m_detectedLang = true; }
+    void forgetDetectedLanguage() { m_detectedLang = false; }
+    // A page read in reader mode in pane 1 or 2 is looked at for neither.
+    void skipFeedAndArticleDetection();
+    void startFeedDetection() { m_isRSSable = false; }
+    void feedDetected(bool found);
+    // The page is not taken for one with a feed (the New Tab page).
+    void forgetFeed() { m_isRSSable = false; }
+    void startArticleDetection() { m_isReadable = false; }
+    void articleDetected(bool readable);
+    // The pane shows something read aloud and read in reader mode.
+    void markReadable() { m_isReadable = true; }
 
 private:
     int m_number;
@@ -121,4 +162,13 @@ private:
     bool m_DOMloaded { false };
     int m_webViewLoads { 0 };
     bool m_testedDOM { false };
+    PaneHistory m_history;
+    platform::Rect m_previousBrowserFrame;
+    PaneNavigation m_navigation { PaneNavigation::NewPage };
+    bool m_isLoadingTopPage { false };
+    bool m_detectedRSS { false };
+    bool m_detectedArticle { false };
+    bool m_detectedLang { false };
+    bool m_isRSSable { false };
+    bool m_isReadable { false };
 };

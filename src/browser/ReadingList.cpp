@@ -156,7 +156,7 @@ void ReadingList::readRSS(int number)
     }
     m_host.endDocumentTyping();
     setReaderActivated(number, false);
-    state->isReadable = true;
+    state->markReadable();
     browser::setHidden(m_host.readAloudButton(), false);
     browser::setHidden(state->logoGoogle, true);
     browser::setHidden(state->title, true);
@@ -173,7 +173,7 @@ void ReadingList::readRSS(int number)
 
     std::size_t index = static_cast<std::size_t>(number - 1);
     m_hostname[index] = browser::committedHost(*state);
-    if (!state->isGoingBack && !state->isGoingForward && !m_RSSfeeds[index].empty()) {
+    if (!state->isGoingBack() && !state->isGoingForward() && !m_RSSfeeds[index].empty()) {
         state->setCurrentURL(m_RSSfeeds[index]);
         m_host.addCurrentURLToHistory(number);
     }
@@ -322,7 +322,7 @@ void ReadingList::feedParser_didFailWithError(FPFeedParser& parser, const Error&
     PaneState& state = *m_host.pane(number);
     browser::showResting(state, number);
     browser::setTitleFromPage(state, weak_from_this());
-    if (state.isRSSable)
+    if (state.isRSSable())
         browser::setHidden(m_host.feedButton(), false);
     m_host.notify(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
 }

@@ -128,9 +128,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     m_host.setReaderActivated(number, false);
     // A feed viewed before is left behind: the new page is examined for its own feed.
     m_host.leaveFeedPage(number);
-    state.detectedLang = false;
-    state.detectedRSS = false;
-    state.detectedArticle = false;
+    state.forgetPageDetection();
     m_host.leaveOfflinePage();
     m_host.setPaneTranslated(number, false);
     m_host.setCurrentPane(number);

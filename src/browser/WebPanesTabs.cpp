@@ -155,21 +155,15 @@ void WebPanes::goThroughHistory(int number, bool forward)
         m_host.noNetworkAlert();
         return;
     }
-    auto& history = state->history;
-    const int count = static_cast<int>(history.size());
-    const int from = state->historyIdx;
-    if (forward) {
-        ++state->historyIdx;
-        if (count == 0)
-            state->historyIdx = 0;
-        else if (state->historyIdx >= count)
-            state->historyIdx = count - 1;
-    } else {
-        state->historyIdx = std::max(state->historyIdx - 1, 0);
-    }
-    if (state->historyIdx >= count)
+    PaneHistory& history = state->history();
+    const int from = history.index();
+    if (forward)
+        history.forward();
+    else
+        history.back();
+    if (!history.current())
         return;
-    const std::string entry = history[static_cast<std::size_t>(state->historyIdx)];
+    const std::string entry = *history.current();
     if (showKeptFormAnswer(number, entry, from))
         return;
     // The New Tab page is made afresh, not read from its folder.
@@ -197,8 +191,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
     // offline copies keep their local path out of sight.
     if (state->URLSearchInput && !text::contains(entry, "file:") && !text::contains(entry, "lumorande"))
         state->URLSearchInput->setText(entry);
-    state->isGoingBack = !forward;
-    state->isGoingForward = forward;
+    state->startGoingThroughHistory(forward);
     m_host.setReaderActivated(number, false);
     m_host.readingList().setRSSActivated(number, false);
     showSelectedTab(number);
@@ -229,15 +222,9 @@ void WebPanes::addCurrentURLToHistory(int number)
     std::string entry = url.absoluteString();
     if (scheme != "http" && scheme != "https" && scheme != "file")
         return;
-    auto& history = state->history;
-    if (!history.empty() && state->historyIdx < static_cast<int>(history.size())
-        && history[static_cast<std::size_t>(state->historyIdx)] == entry)
+    PaneHistory& history = state->history();
+    if (!history.push(entry))
         return;
-    // A new page after going back replaces the entries ahead of it.
-    if (!history.empty() && state->historyIdx + 1 < static_cast<int>(history.size()))
-        history.resize(static_cast<std::size_t>(state->historyIdx) + 1);
-    history.push_back(entry);
-    state->historyIdx = static_cast<int>(history.size()) - 1;
     keepFormAnswer(number, history.size() - 1, entry);
     m_host.historyChanged();
 }
@@ -309,12 +296,12 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
 {
     PaneState& state = *pane(number);
     const auto& answers = m_formAnswers[static_cast<std::size_t>(number - 1)];
-    auto kept = answers.find(static_cast<std::size_t>(state.historyIdx));
+    auto kept = answers.find(static_cast<std::size_t>(state.historyIdx()));
     if (kept == answers.end() || kept->second.entry != entry)
         return false;
     if (kept->second.html.empty() || !state.webView) {
         // The pane stays on the page it shows.
-        state.historyIdx = from;
+        state.history().returnTo(from);
         m_host.notify(browser::paneNoticeTitle(number), kUnkeptAnswerNotice, 5.0);
         updateBrowserBackForwardButtons();
         return true;
@@ -323,8 +310,7 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
     state.setCurrentURL(entry);
     if (state.URLSearchInput)
         state.URLSearchInput->setText(entry);
-    state.isGoingBack = false;
-    state.isGoingForward = false;
+    state.historyStepArrived();
     m_host.setReaderActivated(number, false);
     m_host.readingList().setRSSActivated(number, false);
     showSelectedTab(number);
@@ -368,7 +354,7 @@ void WebPanes::reload_webView(int number)
     if (state->webView)
         state->webView->setDelegate(m_host.webViewDelegate());
     if (state->webView && state->webView->request()) {
-        state->isReloading = true;
+        state->startReloading();
         state->webView->reload();
     } else {
         // Nothing was ever loaded here, so nothing is fetched again: the pane rests.
@@ -468,7 +454,7 @@ void WebPanes::addNewTab()
         PaneState& state = *pane(n);
         if (!state.browserView || !state.browserView->isHidden())
             continue;
-        state.isLoadingTopPage = true;
+        state.startLoadingTopPage();
         m_host.toggleBrowserView(n);
         return;
     }
@@ -505,9 +491,9 @@ void WebPanes::updateBrowserBackForwardButtons()
 {
     const PaneState& third = *pane(3);
     const bool reader = m_host.isReaderActivated(3);
-    const bool showRSS = third.isRSSable && !third.isReadable;
-    const bool showReader = third.isReadable && !reader;
-    const bool showReadAloud = third.isReadable && (third.isRSSable || !reader);
+    const bool showRSS = third.isRSSable() && !third.isReadable();
+    const bool showReader = third.isReadable() && !reader;
+    const bool showReadAloud = third.isReadable() && (third.isRSSable() || !reader);
     browser::setHidden(button(Tool::Feed), !showRSS);
     browser::setHidden(button(Tool::Reader), !showReader);
     browser::setHidden(button(Tool::ReadAloud), !showReadAloud);
@@ -515,10 +501,8 @@ void WebPanes::updateBrowserBackForwardButtons()
 
 void WebPanes::delHistory()
 {
-    for (auto& state : m_panes) {
-        state.history.clear();
-        state.historyIdx = 0;
-    }
+    for (auto& state : m_panes)
+        state.history().clear();
     for (auto& answers : m_formAnswers)
         answers.clear();
     updateBrowserBackForwardButtons();

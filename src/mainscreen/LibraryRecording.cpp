@@ -381,7 +381,7 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
     std::int32_t* positions[] = { &item.dragbarPosY1, &item.dragbarPosY2, &item.dragbarPosY3 };
     for (int n = 1; n <= 3; ++n) {
         PaneState* state = m_host.pane(n);
-        double y = m_host.isEditorFullScreen() ? state->previousBrowserFrame.origin.y
+        double y = m_host.isEditorFullScreen() ? state->previousBrowserFrame().origin.y
                                                : (state->browserView ? state->browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
     }

@@ -233,10 +233,8 @@ void LumorandeViewController::viewDidLoad()
     halo().clearSelectedWebText();
     documentEditor().setScribelMaximized(false);
 
-    for (auto& p : webPanes().panes()) {
-        p.history.clear();
-        p.historyIdx = 0;
-    }
+    for (auto& p : webPanes().panes())
+        p.history().clear();
 
     // One of the 17 tips, at random.
     sessionLifeCycle().setStartingLumorandeTip(getRandomWith_and(0, 17));

@@ -81,11 +81,11 @@ public:
     void setTypingInDocument() override { m_c.launcher().setTypingInField(true); }
 
     std::shared_ptr<View> paneView(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->browserView : nullptr; }
-    Rect previousPaneFrame(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->previousBrowserFrame : Rect(); }
+    Rect previousPaneFrame(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->previousBrowserFrame() : Rect(); }
     void setPreviousPaneFrame(int pane, Rect frame) override
     {
         if (PaneState* state = m_c.pane(pane))
-            state->previousBrowserFrame = frame;
+            state->setPreviousBrowserFrame(frame);
     }
     std::shared_ptr<View> paneDragHandle() override { return m_c.pane(1)->dragBrowser; }
     void resizeWebViews() override { m_c.resizeWebViews(); }
@@ -131,7 +131,7 @@ public:
     void showPreviewInPaneThree(const std::string& text, const std::string& title) override
     {
         PaneState* third = m_c.pane(3);
-        third->isReadable = true;
+        third->markReadable();
         if (third->browserView && third->browserView->isHidden())
             m_c.toggleBrowserView(3);
         if (third->browserView && m_c.view()) {

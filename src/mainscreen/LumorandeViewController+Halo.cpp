@@ -106,8 +106,8 @@ public:
         if (!pane)
             return std::nullopt;
         // The pane's history decides whether it can go back or forward.
-        return HaloPaneMenu { pane->webView, pane->historyIdx > 0, pane->historyIdx + 1 < static_cast<int>(pane->history.size()),
-            pane->isReadable, pane->isRSSable, m_c.pageTranslator().isTranslatable(m_c.webPanes().currentLumorandeViewId()) };
+        return HaloPaneMenu { pane->webView, pane->history().canGoBack(), pane->history().canGoForward(), pane->isReadable(),
+            pane->isRSSable(), m_c.pageTranslator().isTranslatable(m_c.webPanes().currentLumorandeViewId()) };
     }
     bool isCurrentPaneInReaderOrFeed() const override
     {

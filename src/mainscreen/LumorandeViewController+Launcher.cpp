@@ -353,9 +353,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     pageTranslator().setTranslated(number, false);
     readingList().setReaderActivated(number, offline);
     loadFilter().setOfflineHTML(offline);
-    state->detectedLang = false;
-    state->detectedRSS = false;
-    state->detectedArticle = false;
+    state->forgetPageDetection();
     state->prepareForLoad(target->absoluteString());
     if (state->URLSearchInput)
         state->URLSearchInput->setText(offline ? address : target->absoluteString());

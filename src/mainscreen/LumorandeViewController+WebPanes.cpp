@@ -588,11 +588,11 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
     if (PaneState* state = pane(number)) {
         if (webPanes().views().browserBackButton)
             webPanes().views().browserBackButton->setEnabled(true);
-        state->isRSSable = false;
+        state->forgetFeed();
         readingList().setRSSActivated(number, false);
         if (state->webView)
             state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
-        state->isLoadingTopPage = true;
+        state->startLoadingTopPage();
         state->setCurrentURL(browser::kTopSitesAddress);
     }
     resizeWebViews();

@@ -82,7 +82,7 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
     screen.reading().setRSSfeeds(1, server.url("/news.rss"));
 
     screen.reading().readRSS(1);
-    EXPECT_TRUE(screen.pane(1).isReadable);
+    EXPECT_TRUE(screen.pane(1).isReadable());
     EXPECT_EQ(screen.pane(1).currentURL(), server.url("/news.rss"));
     ASSERT_TRUE(screen.waitForPage(1, "</html>"));
 

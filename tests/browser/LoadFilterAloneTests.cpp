@@ -159,9 +159,9 @@ TEST(LoadFilterAlone, AFinishedLoadNamesThePaneAndOffersThePagesFeed)
         EXPECT_EQ(pane.title->text(), "An Article");
         EXPECT_EQ(pane.URLSearchInput->text(), "http://filter.test/article");
         EXPECT_EQ(alone.roles.RSSfeeds(1), test.feed);
-        EXPECT_EQ(pane.isRSSable, test.offered);
+        EXPECT_EQ(pane.isRSSable(), test.offered);
         EXPECT_EQ(!alone.roles.feed->isHidden(), test.offered);
-        EXPECT_TRUE(pane.detectedRSS);
+        EXPECT_TRUE(pane.detectedRSS());
     }
 
     // In feed mode the line names the feed the pane shows.
@@ -215,5 +215,5 @@ TEST(LoadFilterAlone, ThePreviewsBlankPagePassesAndItsLoadEndsThePreview)
     alone.open(3, "about:blank");
     EXPECT_EQ(alone.roles.shownURL(3), "about:blank");
     EXPECT_FALSE(alone.roles.previewing);
-    EXPECT_FALSE(alone.roles.pane(3)->detectedRSS);
+    EXPECT_FALSE(alone.roles.pane(3)->detectedRSS());
 }

@@ -164,19 +164,20 @@ TEST(PageTranslatorAlone, APageAPaneHasLoadedIsAskedItsLanguageOnce)
             peers::Answer::text(R"({"responseData":{"language":"de","confidence":0.5}})", "application/json"));
         Settings::set("translate.detect_host", translationtest::hostOf(detector));
         PaneState& first = f.host.panes[0];
-        first.detectedLang = c.detectedAlready;
+        if (c.detectedAlready)
+            first.markLanguageDetected();
         if (c.readerOrFeed)
             f.host.setReaderActivated(1, true);
 
         // What the load filter tells the pane when its page has loaded.
         first.finishedLoading();
         if (!c.asked) {
-            EXPECT_EQ(first.detectedLang, c.detectedAlready);
+            EXPECT_EQ(first.detectedLang(), c.detectedAlready);
             f.time.advance(0.2);
             EXPECT_EQ(languageQuestions(detector), 0u);
             continue;
         }
-        EXPECT_TRUE(first.detectedLang);
+        EXPECT_TRUE(first.detectedLang());
         ASSERT_TRUE(testsupport::runUntil([&] { return f.translator->isTranslatable(1); }));
         EXPECT_EQ(detector.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=Guten%20Morgen");
         ASSERT_FALSE(f.host.notices.empty());
@@ -196,6 +197,6 @@ TEST(PageTranslatorAlone, ThePanesLoadsAreNotHeardOnceTheTranslatorIsGone)
     Settings::set("translate.detect_host", translationtest::hostOf(detector));
     f.translator.reset();
     f.host.panes[1].finishedLoading();
-    EXPECT_FALSE(f.host.panes[1].detectedLang);
+    EXPECT_FALSE(f.host.panes[1].detectedLang());
     EXPECT_EQ(detector.requestCount(), 0u);
 }

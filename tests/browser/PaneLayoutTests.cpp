@@ -164,25 +164,26 @@ TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
     PaneScreen screen;
     PaneState& second = screen.pane(2);
     screen.c().webPanes().browserForward(2);
-    EXPECT_EQ(second.historyIdx, 0);
+    EXPECT_EQ(second.historyIdx(), 0);
     EXPECT_EQ(screen.shownURL(2), "");
 
-    second.history = { "http://one.example/", "http://two.example/" };
-    second.historyIdx = 0;
+    second.history().push("http://one.example/");
+    second.history().push("http://two.example/");
+    second.history().returnTo(0);
     screen.c().webPanes().browserBack(2);
-    EXPECT_EQ(second.historyIdx, 0);
-    EXPECT_TRUE(second.isGoingBack);
+    EXPECT_EQ(second.historyIdx(), 0);
+    EXPECT_TRUE(second.isGoingBack());
     EXPECT_EQ(screen.shownURL(2), "http://one.example/");
     screen.c().webPanes().browserForward(2);
     screen.c().webPanes().browserForward(2);
-    EXPECT_EQ(second.historyIdx, 1);
+    EXPECT_EQ(second.historyIdx(), 1);
     EXPECT_EQ(screen.shownURL(2), "http://two.example/");
     EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 2);
 
     // Offline, nothing moves.
     screen.c().networkMonitor().setConnected(false);
     screen.c().webPanes().browserBack(2);
-    EXPECT_EQ(second.historyIdx, 1);
+    EXPECT_EQ(second.historyIdx(), 1);
 }
 
 TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
@@ -200,7 +201,7 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
     screen.env.time.advance(2);
     screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("http://web.example/")));
     screen.env.time.advance(2);
-    ASSERT_EQ(second.history.size(), 3u);
+    ASSERT_EQ(second.history().size(), 3u);
 
     screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
@@ -214,8 +215,8 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
     EXPECT_FALSE(second.activityInd->isAnimating());
 
     // An entry that names nothing loadable leaves the pane at rest.
-    second.history = { "not an address" };
-    second.historyIdx = 0;
+    second.history().clear();
+    second.history().push("not an address");
     screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
     EXPECT_TRUE(second.webStop->isHidden());

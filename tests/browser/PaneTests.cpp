@@ -221,8 +221,8 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     EXPECT_FALSE(pane.haloBrowserMenuButton->isHidden());
     EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
     EXPECT_EQ(screen.c().readingList().RSSfeeds(1), "http://example.org/feed.rss");
-    EXPECT_TRUE(pane.isRSSable);
-    EXPECT_TRUE(pane.detectedRSS);
+    EXPECT_TRUE(pane.isRSSable());
+    EXPECT_TRUE(pane.detectedRSS());
     // The DOM-ready callback reached the pane and was not loaded as a page.
     EXPECT_TRUE(pane.DOMloaded());
     EXPECT_EQ(screen.shownURL(1), "http://example.org/article");
@@ -255,7 +255,7 @@ TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
     screen.env.time.advance(2);
     EXPECT_EQ(pane.title->text(), "Busy");
     EXPECT_EQ(screen.c().readingList().RSSfeeds(1), "http://example.org/feed.rss");
-    EXPECT_TRUE(pane.isRSSable);
+    EXPECT_TRUE(pane.isRSSable());
     EXPECT_EQ(screen.web(1)->heldSeconds(), 0) << "the load's end waited on the page";
 
     // Loaded again, and before it answers the person goes on to the next page.
@@ -267,7 +267,7 @@ TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
     screen.env.time.advance(5);
     EXPECT_EQ(screen.shownURL(1), "http://example.org/next");
     EXPECT_EQ(pane.title->text(), "Next");
-    EXPECT_FALSE(pane.isRSSable) << "the busy page's feed came late and was dropped";
+    EXPECT_FALSE(pane.isRSSable()) << "the busy page's feed came late and was dropped";
     EXPECT_EQ(again->heldSeconds(), 0) << "leaving the busy page waited on it";
 }
 
@@ -335,8 +335,8 @@ TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
     screen.env.world->answer("getRSSfeed()", ScriptReply("http://example.org/"));
     screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("http://example.org/")));
     screen.env.time.advance(1);
-    EXPECT_FALSE(screen.pane(2).isRSSable);
-    EXPECT_TRUE(screen.pane(2).detectedRSS);
+    EXPECT_FALSE(screen.pane(2).isRSSable());
+    EXPECT_TRUE(screen.pane(2).detectedRSS());
     EXPECT_TRUE(screen.c().webPanes().views().RSSButton->isHidden());
 }
 
@@ -350,15 +350,15 @@ TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
 
     screen.c().webPanes().openURLInNewWindow("http://example.org/story");
     screen.env.time.advance(1);
-    EXPECT_TRUE(screen.pane(3).isReadable);
-    EXPECT_TRUE(screen.pane(3).detectedArticle);
+    EXPECT_TRUE(screen.pane(3).isReadable());
+    EXPECT_TRUE(screen.pane(3).detectedArticle());
 
     // Asked for by pane 1, still pane 3's page is examined.
     screen.c().webPanes().openURLInNewWindow("http://example.org/plain");
     screen.env.time.advance(1);
     screen.c().loadFilter().detectArticle(1);
-    EXPECT_FALSE(screen.pane(3).isReadable);
-    EXPECT_FALSE(screen.pane(1).isReadable);
+    EXPECT_FALSE(screen.pane(3).isReadable());
+    EXPECT_FALSE(screen.pane(1).isReadable());
 }
 
 TEST(Panes, HostNotFoundSearchesTheTypedTextButAFramesFailureDoesNot)
@@ -502,7 +502,7 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
     screen.settle();
     ASSERT_EQ(screen.pane(1).title->text(), "Thanks for 1");
     screen.type(1, "http://example.org/later");
-    ASSERT_EQ(screen.pane(1).history.size(), 3u);
+    ASSERT_EQ(screen.pane(1).history().size(), 3u);
     EXPECT_TRUE(screen.c().webPanes().keepsFormAnswer(1, 1));
     EXPECT_FALSE(screen.c().webPanes().keepsFormAnswer(1, 0)) << "a page asked for by its address can be asked for again";
 
@@ -519,8 +519,8 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
     const auto toasts = screen.toastTexts();
     EXPECT_NE(std::find(toasts.begin(), toasts.end(), "This page answered a form. It is shown as it was; the form was not sent again."),
         toasts.end());
-    EXPECT_EQ(screen.pane(1).history.size(), 3u) << "the kept page takes its own place again";
-    EXPECT_EQ(screen.pane(1).historyIdx, 1);
+    EXPECT_EQ(screen.pane(1).history().size(), 3u) << "the kept page takes its own place again";
+    EXPECT_EQ(screen.pane(1).historyIdx(), 1);
 }
 
 // The person's own acts on a page that answers only after 2 s: stopping it and editing the

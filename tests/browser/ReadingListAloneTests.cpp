@@ -150,7 +150,7 @@ TEST(ReadingListAlone, AFailedFeedRestsThePaneAndOfflineFetchesNothing)
     peers::OriginServer server;
     server.route("/gone.rss", peers::Answer::statusOnly(404, "gone"));
     r.reading->setRSSfeeds(1, server.url("/gone.rss"));
-    r.host.panes[0].isRSSable = true;
+    r.host.panes[0].feedDetected(true);
     r.host.feed->setHidden(true);
 
     r.reading->readRSS1();

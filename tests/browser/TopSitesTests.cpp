@@ -142,14 +142,14 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     screen.main.webPanes().setCurrentLumorandeViewId(1);
     PaneState& third = screen.pane(3);
     auto webView = third.webView;
-    third.isRSSable = true;
+    third.feedDetected(true);
     screen.main.readingList().setRSSActivated(3, true);
 
     screen.main.openNewTabPage(3);
 
     EXPECT_EQ(third.webView, webView);
     EXPECT_EQ(third.currentURL(), "lumorande://TopSites");
-    EXPECT_FALSE(third.isRSSable);
+    EXPECT_FALSE(third.isRSSable());
     EXPECT_FALSE(screen.main.readingList().isRSSActivated(3));
     EXPECT_TRUE(screen.main.webPanes().views().browserBackButton->isEnabled());
     EXPECT_EQ(screen.main.urlBar().addressField()->text(), "lumorande://TopSites");
@@ -183,7 +183,7 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
     screen.main.openNewTabPage(1);
 
     EXPECT_EQ(first.currentURL(), "http://before.test/");
-    EXPECT_FALSE(first.isLoadingTopPage);
+    EXPECT_FALSE(first.isLoadingTopPage());
     EXPECT_EQ(screen.main.urlBar().addressField()->text(), "http://before.test/");
     EXPECT_FALSE(screen.main.webPanes().views().browserBackButton->isEnabled());
     EXPECT_EQ(std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size(), requests);

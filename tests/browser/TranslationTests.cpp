@@ -664,10 +664,10 @@ TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhen
         ToastManager::resetSharedManager();
         PaneState& first = screen.pane(1);
         // A new address, as the URL bar starts it.
-        first.detectedLang = false;
+        first.forgetPageDetection();
         first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/other")));
         screen.env.time.advance(1);
-        EXPECT_TRUE(first.detectedLang);
+        EXPECT_TRUE(first.detectedLang());
         for (int turn = 0; turn < 200 && detector.requestCount() == 0; ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         for (int turn = 0; turn < 10; ++turn)
@@ -691,7 +691,7 @@ TEST(PageTranslation, TheOfferToTranslateGoesWithThePageThatMadeIt)
     Settings::set("translate.detect_host", translationtest::hostOf(detector));
     auto open = [&](const std::string& address) {
         const std::size_t asked = detector.requestCount();
-        screen.pane(1).detectedLang = false;
+        screen.pane(1).forgetPageDetection();
         screen.pane(1).webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
         screen.env.time.advance(1);
         ASSERT_TRUE(testsupport::runUntil([&] { return detector.requestCount() > asked; }));

@@ -345,7 +345,7 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
 {
     // The shared tool bar's feed button follows pane 3.
     open(3, "/news.html");
-    EXPECT_TRUE(pane(3).isRSSable);
+    EXPECT_TRUE(pane(3).isRSSable());
     EXPECT_EQ(c().readingList().RSSfeeds(3), server.url("/feed.rss"));
     EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden());
 
@@ -477,7 +477,7 @@ TEST_F(PagesInTheWindow, FramesOfAPageLeaveItsBookkeepingAndButtonsAlone)
     ASSERT_TRUE(pane(3).lastRequest());
     EXPECT_EQ(pane(3).lastRequest()->url().absoluteString(), server.url("/framed.html"));
     EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden()) << "a frame hid the page's feed button";
-    EXPECT_TRUE(pane(3).isRSSable);
+    EXPECT_TRUE(pane(3).isRSSable());
 }
 
 TEST_F(PagesInTheWindow, NeitherAPageNorItsFrameCanReportTheDocumentReady)

@@ -61,9 +61,9 @@ std::string Pane::historyReport() const
 {
     const PaneState& state = *m_screen->webPanes().pane(m_number);
     std::string report = "history";
-    for (const auto& entry : state.history)
+    for (const auto& entry : state.history().entries())
         report += " " + entry;
-    return report + ", at " + std::to_string(state.historyIdx);
+    return report + ", at " + std::to_string(state.historyIdx());
 }
 
 bool Pane::showsFeed() const

@@ -172,8 +172,11 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
     auto speaks = [this](const std::string& text) { return [this, text](C&) { EXPECT_TRUE(spoke(text)) << text; }; };
     auto withHistory = [](int index) {
         return [index](C& c) {
-            c.webPanes().pane(1)->history = { "http://a.test/1", "http://a.test/2" };
-            c.webPanes().pane(1)->historyIdx = index;
+            PaneHistory& history = c.webPanes().pane(1)->history();
+            history.clear();
+            history.push("http://a.test/1");
+            history.push("http://a.test/2");
+            history.returnTo(index);
         };
     };
     auto select = [](const char* text) { return [text](C& c) { c.halo().setSelectedWebText(text); }; };
@@ -238,13 +241,12 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "secondLanguageKey", [](C& c) { c.readingList().setReaderActivated(1, true); },
             [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishGb"); } },
         { "RSSKey", [](C& c) { c.readingList().setRSSfeeds(1, "http://x.test/feed.rss"); }, toast("Loading RSS Feed...") },
-        { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 0); } },
-        { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 1); } },
-        { "reloadKey", [](C& c) { c.webPanes().pane(1)->isReloading = false; },
-            [](C& c) { EXPECT_TRUE(c.webPanes().pane(1)->isReloading); } },
+        { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx(), 0); } },
+        { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx(), 1); } },
+        { "reloadKey", [](C& c) { c.webPanes().pane(1)->reloadEnded(); }, [](C& c) { EXPECT_TRUE(c.webPanes().pane(1)->isReloading()); } },
         { "deleteHistoryKey", withHistory(1),
             [](C& c) {
-                EXPECT_TRUE(c.webPanes().pane(1)->history.empty());
+                EXPECT_TRUE(c.webPanes().pane(1)->history().empty());
                 // The feed the RSS key started may report its failure in between.
                 bool told = false;
                 for (auto& button : ToastManager::sharedManager().shownButtons())
