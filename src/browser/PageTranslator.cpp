@@ -338,7 +338,7 @@ void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
         auto shown = page.lock();
         return self && shown && self->paneShows(pane, *shown) ? self.get() : nullptr;
     };
-    detectLanguage(text, [stillShown, pane](const std::string& language) {
+    langDetect(text, [stillShown, pane](const std::string& language) {
         auto* self = stillShown();
         if (!self)
             return;
@@ -505,7 +505,7 @@ void PageTranslator::ask(
         });
 }
 
-void PageTranslator::detectLanguage(const std::string& text, std::function<void(const std::string&)> done)
+void PageTranslator::langDetect(const std::string& text, std::function<void(const std::string&)> done)
 {
     ask([text, done](const browser::TranslationEndpoint& endpoint) { return browser::detectLanguageAt(text, endpoint, done); },
         [done] { done("unknown"); });

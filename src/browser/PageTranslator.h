@@ -97,6 +97,14 @@ public:
     // Panes 1 and 2 translate in place on the next turn, after the halo has closed; offline
     // they say so. Pane 3's translation is the document's (translateDocument).
     void translateWebsite(int pane);
+    // The translate commands by pane, as the halo and the keys give them; the _Thread forms
+    // are the work the pane does on the next turn.
+    void translateWebsite1() { translateWebsite(1); }
+    void translateWebsite2() { translateWebsite(2); }
+    void translateWebsite3() { translateDocument(); }
+    void translateWebsite1_Thread() { translatePane(1, 1); }
+    void translateWebsite2_Thread() { translatePane(2, 2); }
+    void translateWebsite3_Thread() { translatePane(3, 3); }
     // Command n (1-6) into the pane: 1-3 translate the page, 4-6 translate a cleaned page
     // and then read it aloud.
     void translatePane(int pane, int command);
@@ -147,7 +155,7 @@ public:
     bool tellUnreachableTranslation(const std::string& key);
 
     // The detection service's language code for a text, "unknown" when it cannot say.
-    void detectLanguage(const std::string& text, std::function<void(const std::string&)> done);
+    void langDetect(const std::string& text, std::function<void(const std::string&)> done);
     // Whether the detection service translates from one language into another; nothing
     // when it cannot say.
     void canTranslate(const std::string& from, const std::string& to, std::function<void(std::optional<bool>)> done);

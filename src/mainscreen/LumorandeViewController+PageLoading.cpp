@@ -193,12 +193,12 @@ public:
     void leaveFeedPage(int number) override { c.readingList().setRSSActivated(number, false); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
-    void translateBatch(int number, const std::string& message) override { c.translateBatch(number, message); }
+    void translateBatch(int number, const std::string& message) override { c.pageTranslator().translateBatch(number, message); }
     void pageDOMLoaded(WebView& webView) override { c._DOMLoaded(webView); }
     void shortenLink(int number, const std::string& message) override { c.shortenLink(number, message); }
 
     void insertTopSites(int number) override { c.insertHTMLTopVisits(number); }
-    void translateAfterClean(int number) override { c.translateAfterClean(number); }
+    void translateAfterClean(int number) override { c.pageTranslator().translateAfterClean(number); }
     void translatePagesThatMustTranslate() override { c.pageTranslator().translatePagesThatMustTranslate(); }
     void translationFinished(int number) override { c.pageTranslator().tellTranslationFinished(number); }
     void notify(const std::string& title, const std::string& text, double seconds) override
@@ -338,49 +338,4 @@ std::shared_ptr<PageTranslator> LumorandeViewController::makePageTranslator()
 {
     m_translationHost = std::make_unique<ScreenForTranslation>(*this);
     return std::make_shared<PageTranslator>(*m_translationHost, m_inPageScripts);
-}
-
-void LumorandeViewController::translateWebsite1()
-{
-    pageTranslator().translateWebsite(1);
-}
-
-void LumorandeViewController::translateWebsite2()
-{
-    pageTranslator().translateWebsite(2);
-}
-
-void LumorandeViewController::translateWebsite3()
-{
-    pageTranslator().translateDocument();
-}
-
-void LumorandeViewController::translateAfterClean(int number)
-{
-    pageTranslator().translateAfterClean(number);
-}
-
-void LumorandeViewController::translatePane(int number, int command)
-{
-    pageTranslator().translatePane(number, command);
-}
-
-void LumorandeViewController::translateBatch(int number, const std::string& message)
-{
-    pageTranslator().translateBatch(number, message);
-}
-
-void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
-{
-    pageTranslator().openOwnTranslationPage(address);
-}
-
-void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
-{
-    pageTranslator().copyToGoogleTranslateSourceTextArea(number);
-}
-
-void LumorandeViewController::langDetect(const std::string& text, std::function<void(const std::string&)> done)
-{
-    pageTranslator().detectLanguage(text, std::move(done));
 }

@@ -407,28 +407,10 @@ public:
     // ---- Feed pages, reader mode and read-later copies (browser/ReadingList, built by
     // +PageTools.cpp) ----
     ReadingList& readingList();
-    // Page translation (browser/PageTranslator, forwarded by +PageLoading.cpp):
-    // panes 1 and 2 translated in place, a cleaned page translated and then read aloud, the
-    // document translated in pane 3, and the language of a text.
+    // Page translation (browser/PageTranslator, built by +PageLoading.cpp): panes 1 and 2
+    // translated in place, a cleaned page translated and then read aloud, the document
+    // translated in pane 3, and the language of a text.
     PageTranslator& pageTranslator() { return *m_pageTranslator; }
-    void translateWebsite1();
-    void translateWebsite2();
-    void translateWebsite3();
-    void translateWebsite1_Thread() { translatePane(1, 1); }
-    void translateWebsite2_Thread() { translatePane(2, 2); }
-    void translateWebsite3_Thread() { translatePane(3, 3); }
-    void translateAfterClean(int pane);
-    void copyToGoogleTranslateSourceTextArea(int pane);
-    // Pane 3 shows the application's own translation page, at the given address.
-    void openOwnTranslationPage(const platform::net::URL& address);
-    // The language of a text as the detection service names it, or "unknown", given to
-    // `done` on the main run loop once the service has answered.
-    void langDetect(const std::string& text, std::function<void(const std::string&)> done);
-    // On page load: the pane's text is given to the detection service, and a page in
-    // another language than English offers translation.
-    // One batch of page text the translation plug-in asks the application to translate.
-    void translateBatch(int pane, const std::string& message);
-    void translatePane(int pane, int command);
     // The micro-blog share's link: the page's shortening script hands it over, the
     // shortening service shortens it, and the share page opens with it (+PageTools.cpp).
     void shortenLink(int pane, const std::string& message);

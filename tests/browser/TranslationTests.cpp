@@ -238,7 +238,7 @@ TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCanno
     Settings::set("translate.detect_host", translationtest::hostOf(server));
     auto detect = [&](const std::string& text) {
         std::optional<std::string> language;
-        screen.pageTranslator().detectLanguage(text, [&](const std::string& code) { language = code; });
+        screen.pageTranslator().langDetect(text, [&](const std::string& code) { language = code; });
         EXPECT_TRUE(testsupport::runUntil([&] { return language.has_value(); }));
         return language.value_or("no answer");
     };
@@ -267,7 +267,7 @@ TEST(PageTranslation, ASlowDetectionServiceLeavesTheScreenWorkingAndItsAnswerSti
     Settings::set("translate.detect_host", translationtest::hostOf(server));
 
     std::optional<std::string> language;
-    screen.pageTranslator().detectLanguage("Bonjour", [&](const std::string& code) { language = code; });
+    screen.pageTranslator().langDetect("Bonjour", [&](const std::string& code) { language = code; });
     ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
     // While the service holds its answer back, other work of the main run loop goes on.
     bool turned = false;
