@@ -17,13 +17,16 @@ set(TELLORA_CONTROLLER_FILES
     src/editor/TextStylePicking.cpp
     src/browser/ReadingList.cpp
     src/browser/ReadingListCopies.cpp
+    src/browser/ReadingListActions.cpp
     src/speech/ReadAloud.cpp
     src/speech/ReadAloud+Avatar.cpp
     src/speech/ReadAloud+Export.cpp
+    src/speech/ReadAloudActions.cpp
     src/editor/DocumentEditor.cpp
     src/editor/DocumentEditor+Layout.cpp
     src/editor/DocumentEditor+Window.cpp
     src/editor/DocumentEditor+Export.cpp
+    src/editor/DocumentEditorActions.cpp
     src/browser/LoadFilter.cpp
     src/browser/LoadFilterRules.cpp
     src/browser/LoadFilterPanes.cpp
