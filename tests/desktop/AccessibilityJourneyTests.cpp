@@ -13,6 +13,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UndoManager.h"
 
@@ -314,12 +315,19 @@ TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
         EXPECT_NE(bookmarks->states.find('e'), std::string::npos) << "the row shown is the selected tab";
     }
     // An icon's second action is its hold's: the icons show their delete buttons.
+    // The menu action holds a finger on the icon, lifted a while after the hold has done its
+    // work: the icon then stops standing out.
+    auto iconsLaidDown = [&] {
+        auto row = named<ScrollView>("bookmarksScrollView");
+        const auto icons = row ? row->subviews() : std::vector<std::shared_ptr<View>> {};
+        return std::all_of(icons.begin(), icons.end(), [](const auto& icon) { return icon->transform().isIdentity(); });
+    };
     EXPECT_EQ(act("list item", "Kept page", "proxy.menu"), "acted\t1");
-    ASSERT_TRUE(waitFor([&] { return screen->launcher().isEditingLauncher() && AnimationClock::settled(); }))
+    ASSERT_TRUE(waitFor([&] { return screen->launcher().isEditingLauncher() && iconsLaidDown() && AnimationClock::settled(); }))
         << "the menu action on an icon starts editing the icons";
     expectExposed("the launcher's icons edited", { { "push button", "Delete Kept page", true, true } });
     EXPECT_EQ(act("list item", "Kept page", "proxy.menu"), "acted\t1");
-    ASSERT_TRUE(waitFor([&] { return !screen->launcher().isEditingLauncher(); })) << "and again ends it";
+    ASSERT_TRUE(waitFor([&] { return !screen->launcher().isEditingLauncher() && iconsLaidDown(); })) << "and again ends it";
     toggleLauncher();
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); }));
 
