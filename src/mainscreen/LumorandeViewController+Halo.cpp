@@ -365,17 +365,9 @@ namespace {
 constexpr const char* kReaderTitleLinkScript = "document.getElementById('ktitle').getAttribute('href')";
 
 // The screen in each of the parts sharing asks of it.
-class ControllerSharingHost final : public SharingScreen,
-                                    public SharingNotices,
-                                    public SharingDocument,
-                                    public SharingSelection,
-                                    public SharingPanes,
-                                    public SharingLinks,
-                                    public SharingPageLoads {
+class ControllerSharingHost final : public SharingAllRoles {
 public:
     explicit ControllerSharingHost(LumorandeViewController& controller) : m_c(controller) { }
-
-    SharingRoles roles() { return { *this, *this, *this, *this, *this, *this, *this }; }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::weak_ptr<const void> screenLifetime() override { return m_c.sharedAs<LumorandeViewController>(); }

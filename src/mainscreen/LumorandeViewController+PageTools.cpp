@@ -158,18 +158,9 @@ void LumorandeViewController::showFindOnPage()
 namespace {
 
 // The screen in each of the parts the page gestures ask of it.
-class ScreenForGestures final : public PageGesturesScreen,
-                                public PageGesturesPanes,
-                                public PageGesturesLayout,
-                                public PageGesturesHalo,
-                                public PageGesturesSelection,
-                                public PageGesturesFocus,
-                                public PageGesturesDocument,
-                                public PageGesturesReadAloud {
+class ScreenForGestures final : public PageGesturesAllRoles {
 public:
     explicit ScreenForGestures(LumorandeViewController& controller) : m_c(controller) { }
-
-    PageGesturesRoles roles() { return { *this, *this, *this, *this, *this, *this, *this, *this }; }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }

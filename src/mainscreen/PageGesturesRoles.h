@@ -174,3 +174,16 @@ struct PageGesturesRoles {
     PageGesturesDocument& document;
     PageGesturesReadAloud& readAloud;
 };
+
+// Every role at once, for one object that plays them all (the screen, or a test's fake).
+class PageGesturesAllRoles : public PageGesturesScreen,
+                             public PageGesturesPanes,
+                             public PageGesturesLayout,
+                             public PageGesturesHalo,
+                             public PageGesturesSelection,
+                             public PageGesturesFocus,
+                             public PageGesturesDocument,
+                             public PageGesturesReadAloud {
+public:
+    PageGesturesRoles roles() { return { *this, *this, *this, *this, *this, *this, *this, *this }; }
+};

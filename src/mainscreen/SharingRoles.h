@@ -126,3 +126,15 @@ struct SharingRoles {
     SharingLinks& links;
     SharingPageLoads& loads;
 };
+
+// Every role at once, for one object that plays them all (the screen, or a test's fake).
+class SharingAllRoles : public SharingScreen,
+                        public SharingNotices,
+                        public SharingDocument,
+                        public SharingSelection,
+                        public SharingPanes,
+                        public SharingLinks,
+                        public SharingPageLoads {
+public:
+    SharingRoles roles() { return { *this, *this, *this, *this, *this, *this, *this }; }
+};

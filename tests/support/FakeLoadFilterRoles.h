@@ -98,15 +98,8 @@ public:
         return request ? request->url().absoluteString() : std::string();
     }
 
-    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
-    int paneNumberOf(const platform::WebView& webView) const override
-    {
-        for (int number = 1; number <= 3; ++number) {
-            if (panes[static_cast<std::size_t>(number - 1)].webView.get() == &webView)
-                return number;
-        }
-        return 0;
-    }
+    PaneState* pane(int number) override { return paneNumbered(panes, number); }
+    int paneNumberOf(const platform::WebView& webView) const override { return numberOfPaneShowing(panes, webView); }
     int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     std::weak_ptr<platform::WebViewDelegate> webDelegate() override { return delegate; }

@@ -27,14 +27,7 @@
 
 namespace testsupport {
 
-class FakePageGesturesRoles final : public PageGesturesScreen,
-                                    public PageGesturesPanes,
-                                    public PageGesturesLayout,
-                                    public PageGesturesHalo,
-                                    public PageGesturesSelection,
-                                    public PageGesturesFocus,
-                                    public PageGesturesDocument,
-                                    public PageGesturesReadAloud {
+class FakePageGesturesRoles final : public PageGesturesAllRoles {
 public:
     // The link and picture menu as the halo was asked to open it.
     struct LinkMenu {
@@ -54,8 +47,6 @@ public:
             state.browserView->addSubview(state.webView);
         }
     }
-
-    PageGesturesRoles roles() { return { *this, *this, *this, *this, *this, *this, *this, *this }; }
 
     // Loads the page into the pane; it is in once the run loop turns.
     void load(int number, const std::string& url)
@@ -80,15 +71,8 @@ public:
 
     int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
-    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
-    int paneNumberOf(const platform::WebView& webView) const override
-    {
-        for (int number = 1; number <= 3; ++number) {
-            if (panes[static_cast<std::size_t>(number - 1)].webView.get() == &webView)
-                return number;
-        }
-        return 0;
-    }
+    PaneState* pane(int number) override { return paneNumbered(panes, number); }
+    int paneNumberOf(const platform::WebView& webView) const override { return numberOfPaneShowing(panes, webView); }
     void showSelectedTab(int number) override
     {
         selectedTabs.push_back(number);

@@ -19,16 +19,8 @@
 
 namespace testsupport {
 
-class FakeSharingRoles final : public SharingScreen,
-                               public SharingNotices,
-                               public SharingDocument,
-                               public SharingSelection,
-                               public SharingPanes,
-                               public SharingLinks,
-                               public SharingPageLoads {
+class FakeSharingRoles final : public SharingAllRoles {
 public:
-    SharingRoles roles() { return { *this, *this, *this, *this, *this, *this, *this }; }
-
     // The pane's page: its title and loaded address, which is its link too.
     void showPage(int number, std::string title, std::string address)
     {
