@@ -105,7 +105,10 @@ public:
     }
     bool sessionScreenBusy() override
     {
-        if (m_c.launcher().isTypingInField() || m_c.halo().isMenuVisible())
+        // Keeping the session rebuilds the bookmarks row: not under icons being edited,
+        // dragged or deleted, whose buttons would then belong to icons no longer shown.
+        const Launcher& launcher = m_c.launcher();
+        if (launcher.isTypingInField() || launcher.isEditingLauncher() || launcher.isDraggingIcon() || m_c.halo().isMenuVisible())
             return true;
         for (int n = 1; n <= 3; ++n) {
             if (auto& web = m_c.pane(n)->webView; web && web->isLoading())

@@ -275,3 +275,30 @@ TEST(Session, ACheckpointWaitsForThePageThatLoads)
     env.time.advance(SessionCheckpoints::kRetryDelay);
     EXPECT_EQ(sessionFirstURL(), "http://first.test/");
 }
+
+// Keeping the session rebuilds the bookmarks row, so while the launcher's icons are edited
+// (a delete to confirm, a drag) a checkpoint waits until the editing ends.
+TEST(Session, ACheckpointWaitsWhileTheLaunchersIconsAreEdited)
+{
+    StartUpEnvironment env;
+    testsupport::MainScreenUnderTest screen;
+    auto& db = screen.library();
+    auto sessionFirstURL = [&] {
+        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
+        return session.title ? session.url1.value_or("") : std::string("none");
+    };
+    ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
+    screen.setDeviceConnected(true);
+    screen.loadInPane(1, "http://first.test/");
+    env.time.advance(2);
+    screen.launcher().editLauncherIcons();
+    ASSERT_TRUE(screen.launcher().isEditingLauncher());
+
+    NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
+    env.time.advance(SessionCheckpoints::kInterval);
+    EXPECT_NE(sessionFirstURL(), "http://first.test/") << "no checkpoint while the icons are edited";
+
+    screen.launcher().editLauncherIcons();
+    env.time.advance(SessionCheckpoints::kRetryDelay);
+    EXPECT_EQ(sessionFirstURL(), "http://first.test/") << "the session is kept once the editing ends";
+}
