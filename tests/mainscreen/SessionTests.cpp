@@ -53,6 +53,14 @@ int sessionVisits()
     return visits;
 }
 
+// The address the kept session holds for pane 1 to 3; "none" without a session.
+std::string sessionAddress(DbManager& db, int pane)
+{
+    LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
+    const std::optional<std::string>* urls[] = { &session.url1, &session.url2, &session.url3 };
+    return session.title ? urls[pane - 1]->value_or("") : std::string("none");
+}
+
 std::vector<std::string> titles(DbManager& db, const std::string& table)
 {
     std::vector<std::string> result;
@@ -209,11 +217,7 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
     StartUpEnvironment env;
     testsupport::MainScreenUnderTest screen;
     auto& db = screen.library();
-    auto sessionURL = [&](int n) {
-        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
-        const std::optional<std::string>* urls[] = { &session.url1, &session.url2, &session.url3 };
-        return session.title ? urls[n - 1]->value_or("") : std::string("none");
-    };
+    auto sessionURL = [&](int n) { return sessionAddress(db, n); };
     ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
     screen.setDeviceConnected(true);
     screen.launcher().showLauncher();
@@ -248,10 +252,7 @@ TEST(Session, ACheckpointWaitsForThePageThatLoads)
     env.world->page("http://slow.test/").latency = loadTime;
     testsupport::MainScreenUnderTest screen;
     auto& db = screen.library();
-    auto sessionFirstURL = [&] {
-        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
-        return session.title ? session.url1.value_or("") : std::string("none");
-    };
+    auto sessionFirstURL = [&] { return sessionAddress(db, 1); };
     ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
     screen.setDeviceConnected(true);
     screen.loadInPane(1, "http://first.test/");
@@ -283,10 +284,7 @@ TEST(Session, ACheckpointWaitsWhileTheLaunchersIconsAreEdited)
     StartUpEnvironment env;
     testsupport::MainScreenUnderTest screen;
     auto& db = screen.library();
-    auto sessionFirstURL = [&] {
-        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
-        return session.title ? session.url1.value_or("") : std::string("none");
-    };
+    auto sessionFirstURL = [&] { return sessionAddress(db, 1); };
     ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
     screen.setDeviceConnected(true);
     screen.loadInPane(1, "http://first.test/");
