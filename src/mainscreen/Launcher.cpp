@@ -223,11 +223,14 @@ void Launcher::showPictureWhenDecoded(const std::string& identifier, const std::
     }
     std::weak_ptr<ThumbImageView> weakIcon = icon;
     std::weak_ptr<ImageView> weakImage = image;
-    takeImageBackupElsewhere(*thumbnail, weakImage, [weakIcon, weakImage, title](std::shared_ptr<Image> picture) {
+    std::shared_ptr<const Image> placeholder = image->image();
+    takeImageBackupElsewhere(*thumbnail, weakImage, [weakIcon, weakImage, title, placeholder](std::shared_ptr<Image> decoded) {
         auto icon = weakIcon.lock();
         auto image = weakImage.lock();
         if (!icon || !image)
             return;
+        // A picture shown while this one was decoded (the site's icon drawn in) is newer.
+        std::shared_ptr<const Image> picture = image->image() != placeholder ? image->image() : decoded;
         if (!picture) {
             platform::log(format("Missing icon picture for %@: showing a placeholder", title));
             return;

@@ -309,8 +309,11 @@ TEST(Recording, TheSiteIconArrivesWithoutHoldingUpTheScreenAndFillsTheStoredAndS
 
     server.releaseStalls();
     EXPECT_TRUE(testsupport::runUntil([&] { return storedPictureShowsSiteIcon(identifier); }));
-    ASSERT_TRUE(shownIcon());
-    EXPECT_TRUE(showsSiteIcon(*shownIcon()));
+    // The shown icon's picture is decoded on a worker, so it may follow the stored one.
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        auto icon = shownIcon();
+        return icon && showsSiteIcon(*icon);
+    }));
     env.time.advance(5);
 
     // A screen that goes while its site icon is on the way draws nothing when it comes.
