@@ -40,9 +40,10 @@ constexpr const char* kResizeSelector = "resizeWebViews";
 constexpr const char* kTwoTapsSelector = "twoTaps";
 constexpr const char* kHaloToolbarSelector = "didPressBrowserToolBar";
 
-class ControllerWindowHost : public ScreenWindowHost {
+// The screen in each of the parts the screen window asks of it.
+class ScreenForWindow final : public ScreenWindowAllRoles {
 public:
-    explicit ControllerWindowHost(LumorandeViewController& controller) : m_c(controller) { }
+    explicit ScreenForWindow(LumorandeViewController& controller) : m_c(controller) { }
 
     std::shared_ptr<View> windowMainView() override { return m_c.view(); }
     bool windowIsPad() const override { return LumorandeViewController::isPad(); }
@@ -196,7 +197,8 @@ private:
 
 std::unique_ptr<ScreenWindow> LumorandeViewController::makeScreenWindow()
 {
-    return std::make_unique<ScreenWindow>(std::make_unique<ControllerWindowHost>(*this));
+    auto screen = std::make_shared<ScreenForWindow>(*this);
+    return std::make_unique<ScreenWindow>(screen->roles(), screen);
 }
 
 bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation)

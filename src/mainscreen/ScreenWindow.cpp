@@ -72,7 +72,7 @@ bool liesInside(const View* view, const std::shared_ptr<View>& ancestor)
 
 }
 
-ScreenWindow::ScreenWindow(std::unique_ptr<ScreenWindowHost> host) : m_host(std::move(host))
+ScreenWindow::ScreenWindow(ScreenWindowRoles roles, std::shared_ptr<void> rolePlayer) : m_rolePlayer(std::move(rolePlayer)), m_roles(roles)
 {
 }
 
@@ -88,8 +88,8 @@ void ScreenWindow::startIn(InterfaceOrientation orientation)
 
 bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
 {
-    const bool pad = m_host->windowIsPad();
-    const auto turned = m_host->windowTurnedViews();
+    const bool pad = m_roles.device.windowIsPad();
+    const auto turned = m_roles.turn.windowTurnedViews();
     for (std::size_t i = 0; i < 2; ++i) {
         const auto& sheet = turned.paneSheets[i];
         double fromBottom = 0;
@@ -97,7 +97,7 @@ bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
             fromBottom = sheet->superview()->bounds().size.height - sheet->frame().origin.y;
         m_bottomStripsBeforeTurn[i] = fromBottom > 0 && fromBottom <= 2 * kPaneBarHeight ? fromBottom : 0;
     }
-    m_host->windowPrepareForTurn();
+    m_roles.turn.windowPrepareForTurn();
 
     const auto& pane3 = turned.paneSheets[2];
     // Pane 3 left at its resting place under the document rests at the turned screen's.
@@ -111,7 +111,7 @@ bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
             if (pane3 && pane3->frame().origin.y > 680)
                 moveViewTo(pane3, std::nullopt, 600);
         } else {
-            m_host->windowClosePopoverAndCurtain();
+            m_roles.turn.windowClosePopoverAndCurtain();
             if (turned.documentScreen) {
                 moveViewTo(turned.documentScreen, std::nullopt, -94);
                 setViewWidth(turned.documentScreen, phoneWidth(true));
@@ -124,7 +124,7 @@ bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
         }
         m_portraitUpsideDownSeen = false;
         m_landscape = true;
-        m_host->windowTurnHaloMenu(true);
+        m_roles.turn.windowTurnHaloMenu(true);
         if (pad) {
             moveUnlessParked(turned.searchToolbar, 354);
             moveUnlessParked(turned.URLToolbar, 354);
@@ -144,26 +144,26 @@ bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
         // Upright portrait leaves the flag as it was; only upside down sets it.
         if (orientation == InterfaceOrientation::PortraitUpsideDown)
             m_portraitUpsideDownSeen = true;
-        m_host->windowTurnHaloMenu(false);
+        m_roles.turn.windowTurnHaloMenu(false);
         moveUnlessParked(turned.searchToolbar, 696);
         moveUnlessParked(turned.URLToolbar, 696);
         if (!pad && pane3 && pane3->frame().origin.y > 212)
             moveViewTo(pane3, std::nullopt, 256);
     }
 
-    m_host->windowRecentreAvatar();
-    m_host->windowResizeTextEditor();
-    m_host->windowResizeWebViews();
+    m_roles.avatar.windowRecentreAvatar();
+    m_roles.document.windowResizeTextEditor();
+    m_roles.panes.windowResizeWebViews();
     return true;
 }
 
 // The folded panes 1 and 2 are strips stacked at the bottom. Turning the screen resizes
 // their sheets but keeps their tops, which in landscape lie below the screen; they are put
 // back at the same distance from the new bottom once the screen has turned.
-void ScreenWindow::fitPhoneViewsToScreenWidth(const ScreenWindowHost::TurnedViews& turned)
+void ScreenWindow::fitPhoneViewsToScreenWidth(const ScreenWindowTurn::TurnedViews& turned)
 {
-    auto mainView = m_host->windowMainView();
-    if (m_host->windowIsPad() || !mainView)
+    auto mainView = m_roles.device.windowMainView();
+    if (m_roles.device.windowIsPad() || !mainView)
         return;
     const double width = mainView->bounds().size.width;
     setViewWidth(turned.browsersRoot, width);
@@ -180,19 +180,19 @@ void ScreenWindow::fitPhoneViewsToScreenWidth(const ScreenWindowHost::TurnedView
 
 void ScreenWindow::screenResized()
 {
-    fitPhoneViewsToScreenWidth(m_host->windowTurnedViews());
-    m_host->windowRecentreAvatar();
+    fitPhoneViewsToScreenWidth(m_roles.turn.windowTurnedViews());
+    m_roles.avatar.windowRecentreAvatar();
     // The full-screen editor stays full screen, laid out by its own sizing; the panes'
     // layout is the one under it.
-    if (m_host->windowIsEditorFullScreen())
+    if (m_roles.document.windowIsEditorFullScreen())
         return;
-    m_host->windowResizeTextEditor();
-    m_host->windowResizeWebViews();
+    m_roles.document.windowResizeTextEditor();
+    m_roles.panes.windowResizeWebViews();
 }
 
 void ScreenWindow::didRotate()
 {
-    const auto turned = m_host->windowTurnedViews();
+    const auto turned = m_roles.turn.windowTurnedViews();
     // The phone's turn gave its views the turned screen's width before the main view
     // turned, and the main view's turn widened them again: they take the screen's width.
     fitPhoneViewsToScreenWidth(turned);
@@ -210,11 +210,11 @@ void ScreenWindow::didRotate()
         const auto& sheet = turned.paneSheets[2];
         const double area = turned.browsersRoot->bounds().size.height;
         Rect frame = sheet->frame();
-        frame.origin.y = PaneLayout::restingTopOfPane3(m_host->windowIsPad(), m_landscape, area);
+        frame.origin.y = PaneLayout::restingTopOfPane3(m_roles.device.windowIsPad(), m_landscape, area);
         frame.size.height = std::max(0.0, area - frame.origin.y);
         sheet->setFrame(frame);
-        m_host->windowResizeTextEditor();
-        m_host->windowResizeWebViews();
+        m_roles.document.windowResizeTextEditor();
+        m_roles.panes.windowResizeWebViews();
     }
 }
 
@@ -223,28 +223,28 @@ void ScreenWindow::didRotate()
 void ScreenWindow::keyboardWillShow()
 {
     m_softKeyboard = true;
-    if (m_host->windowIsEditingMail())
+    if (m_roles.keyboard.windowIsEditingMail())
         return;
-    auto textView = m_host->windowDocumentTextView();
+    auto textView = m_roles.document.windowDocumentTextView();
     if (!textView || !textView->isFirstResponder())
         return;
-    m_host->windowSetTypingInField(true);
+    m_roles.keyboard.windowSetTypingInField(true);
     if (m_keepLayout)
         return;
-    m_host->windowHideLauncherIfVisible();
-    if (m_host->windowIsPad() && m_views.scribelKeyboardToolBar) {
+    m_roles.keyboard.windowHideLauncherIfVisible();
+    if (m_roles.device.windowIsPad() && m_views.scribelKeyboardToolBar) {
         Animation::beginAnimations("scribelKeyboardToolBar");
         Animation::setAnimationDuration(0.3);
         placeKeyboardBarUnder(*textView, m_landscape ? 330 : 673);
         Animation::commitAnimations();
     }
-    if (m_host->windowIsEditorFullScreen()) {
+    if (m_roles.document.windowIsEditorFullScreen()) {
         Rect frame = textView->frame();
         frame.size.height = m_landscape ? 229 : 571;
         textView->setFrame(frame);
     } else {
-        m_host->windowResizeWebViews();
-        m_host->windowResizeTextEditor();
+        m_roles.panes.windowResizeWebViews();
+        m_roles.document.windowResizeTextEditor();
     }
 }
 
@@ -273,21 +273,21 @@ void ScreenWindow::placeKeyboardBarUnder(const TextView& textView, double y)
 void ScreenWindow::keyboardWillHide()
 {
     m_softKeyboard = false;
-    m_host->windowSetTypingInField(false);
-    if (auto textView = m_host->windowDocumentTextView(); textView && textView->isFirstResponder()) {
+    m_roles.keyboard.windowSetTypingInField(false);
+    if (auto textView = m_roles.document.windowDocumentTextView(); textView && textView->isFirstResponder()) {
         if (m_views.hideKeyboardButton)
             m_views.hideKeyboardButton->setHidden(true);
-        m_host->windowResizeTextEditor();
+        m_roles.document.windowResizeTextEditor();
     }
-    m_host->windowKeyboardHidden();
-    m_host->windowResizeWebViews();
+    m_roles.keyboard.windowKeyboardHidden();
+    m_roles.panes.windowResizeWebViews();
 }
 
 // ---- The main view's touches ----
 
 bool ScreenWindow::isOnPaneBar(const View* touched)
 {
-    const auto views = m_host->windowTouchedViews();
+    const auto views = m_roles.touches.windowTouchedViews();
     for (std::size_t i = 0; i < 3; ++i) {
         if (liesInside(touched, views.paneToolbars[i]) || liesInside(touched, views.paneBarBackgrounds[i]))
             return true;
@@ -297,43 +297,43 @@ bool ScreenWindow::isOnPaneBar(const View* touched)
 
 void ScreenWindow::touchesBegan(const TouchSet& touches, const Event& event)
 {
-    auto mainView = m_host->windowMainView();
+    auto mainView = m_roles.device.windowMainView();
     if (touches.empty() || !mainView)
         return;
     const auto& touch = touches.front();
     const View* touched = touch->view().get();
-    const auto views = m_host->windowTouchedViews();
-    if (liesInside(touched, views.curtain) && !m_host->windowCurtainTouched())
+    const auto views = m_roles.touches.windowTouchedViews();
+    if (liesInside(touched, views.curtain) && !m_roles.touches.windowCurtainTouched())
         return;
 
     // The launcher's documents toolbar, the editor's text and the URL toolbar handle their
     // own touches; the document's own toolbar is only noted, double taps on it open the
     // saved documents.
     if (liesInside(touched, views.launcherToolbar) || liesInside(touched, views.documentText) || liesInside(touched, views.URLToolbar)
-        || m_host->windowTouchesTakenElsewhere())
+        || m_roles.touches.windowTouchesTakenElsewhere())
         return;
     const bool onDocumentToolbar = liesInside(touched, views.documentToolbar);
 
     const Point location = touch->locationInView(mainView.get());
-    m_host->windowNoteTouchDown(location);
+    m_roles.touches.windowNoteTouchDown(location);
 
-    if (m_host->windowIsSketching()) {
-        m_host->windowSketchBegan(m_host->windowSketchPoint(*touch, location));
+    if (m_roles.sketch.windowIsSketching()) {
+        m_roles.sketch.windowSketchBegan(m_roles.sketch.windowSketchPoint(*touch, location));
         return;
     }
 
     platform::log(format("began %i, total %i", static_cast<int>(touches.size()), static_cast<int>(event.allTouches().size())));
-    m_host->windowNoteDocumentToolbarTouched(onDocumentToolbar);
-    const bool onAvatar = m_host->windowAvatarGrabbed(location);
+    m_roles.touches.windowNoteDocumentToolbarTouched(onDocumentToolbar);
+    const bool onAvatar = m_roles.avatar.windowAvatarGrabbed(location);
 
     switch (touch->tapCount()) {
     case 3:
-        m_host->windowCancelPendingResize(false);
+        m_roles.panes.windowCancelPendingResize(false);
         if (!onDocumentToolbar)
-            m_host->windowDispatchFirstTouch(location);
+            m_roles.touches.windowDispatchFirstTouch(location);
         break;
     case 2: {
-        m_host->windowCancelPendingResize(false);
+        m_roles.panes.windowCancelPendingResize(false);
         int paneToolbar = 0;
         for (std::size_t i = 0; i < 3; ++i) {
             if (liesInside(touched, views.paneToolbars[i]))
@@ -341,21 +341,21 @@ void ScreenWindow::touchesBegan(const TouchSet& touches, const Event& event)
         }
         const bool onTitle = liesInside(touched, views.documentTitle);
         if (!onAvatar && !onDocumentToolbar && !onTitle && paneToolbar == 0) {
-            m_host->windowDispatchFirstTouch(location);
+            m_roles.touches.windowDispatchFirstTouch(location);
             return;
         }
         if (paneToolbar)
-            m_host->windowShowSelectedTab(paneToolbar);
-        m_host->windowTwoTapsSoon();
+            m_roles.panes.windowShowSelectedTab(paneToolbar);
+        m_roles.touches.windowTwoTapsSoon();
         break;
     }
     case 1:
         if (onAvatar) {
-            m_host->windowAvatarTapped();
+            m_roles.avatar.windowAvatarTapped();
         } else {
-            m_host->windowCancelPendingResize(false);
+            m_roles.panes.windowCancelPendingResize(false);
             if (!onDocumentToolbar)
-                m_host->windowDispatchFirstTouch(location);
+                m_roles.touches.windowDispatchFirstTouch(location);
         }
         break;
     default:
@@ -365,7 +365,7 @@ void ScreenWindow::touchesBegan(const TouchSet& touches, const Event& event)
 
 void ScreenWindow::touchesMoved(const TouchSet& touches)
 {
-    auto mainView = m_host->windowMainView();
+    auto mainView = m_roles.device.windowMainView();
     if (touches.empty() || !mainView)
         return;
     const auto& touch = touches.front();
@@ -373,27 +373,27 @@ void ScreenWindow::touchesMoved(const TouchSet& touches)
     // A finger moving on a pane's bar drags the panes, on the shown avatar it carries the
     // avatar along; anywhere else it draws while the sketch is on.
     if (isOnPaneBar(touch->view().get())) {
-        m_host->windowCancelPendingResize(true);
-        m_host->windowDragPanes(location);
+        m_roles.panes.windowCancelPendingResize(true);
+        m_roles.panes.windowDragPanes(location);
         return;
     }
-    if (m_host->windowAvatarGrabbed(location)) {
-        m_host->windowDragAvatar(location);
+    if (m_roles.avatar.windowAvatarGrabbed(location)) {
+        m_roles.avatar.windowDragAvatar(location);
         return;
     }
-    if (m_host->windowIsSketching())
-        m_host->windowSketchMoved(m_host->windowSketchPoint(*touch, location));
+    if (m_roles.sketch.windowIsSketching())
+        m_roles.sketch.windowSketchMoved(m_roles.sketch.windowSketchPoint(*touch, location));
 }
 
 void ScreenWindow::touchesEnded(const TouchSet& touches)
 {
-    m_host->windowReleaseAvatar();
-    auto mainView = m_host->windowMainView();
-    if (touches.empty() || !mainView || !m_host->windowIsSketching())
+    m_roles.avatar.windowReleaseAvatar();
+    auto mainView = m_roles.device.windowMainView();
+    if (touches.empty() || !mainView || !m_roles.sketch.windowIsSketching())
         return;
     const auto& touch = touches.front();
-    if (isOnPaneBar(touch->view().get()) || m_host->windowAvatarGrabbed(touch->locationInView(mainView.get())))
+    if (isOnPaneBar(touch->view().get()) || m_roles.avatar.windowAvatarGrabbed(touch->locationInView(mainView.get())))
         return;
     // A touch that never moved leaves a dot.
-    m_host->windowSketchEnded();
+    m_roles.sketch.windowSketchEnded();
 }
