@@ -27,12 +27,14 @@ set(TELLORA_CONTROLLER_FILES
     src/editor/DocumentEditor+Window.cpp
     src/editor/DocumentEditor+Export.cpp
     src/editor/DocumentEditorActions.cpp
+    src/editor/DocumentEditorTitle.cpp
     src/browser/LoadFilter.cpp
     src/browser/LoadFilterRules.cpp
     src/browser/LoadFilterPanes.cpp
     src/browser/LookUps.cpp
     src/browser/FindOnPage.cpp
     src/browser/URLBar.cpp
+    src/browser/URLBarFields.cpp
     src/browser/PaneLayout.cpp
     src/browser/CommandSheetActions.cpp
     src/browser/WebPanes.cpp

@@ -1,5 +1,6 @@
 #include "browser/FindOnPage.h"
 
+#include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
 #include "browser/WebViewAdditions.h"
 
@@ -301,14 +302,83 @@ void FindOnPage::forgetKeywords()
 
 // ---- The fields ----
 
-void FindOnPage::connectFields(const std::weak_ptr<TextFieldDelegate>& delegate)
+void FindOnPage::connectFields()
 {
+    const std::weak_ptr<TextFieldDelegate> delegate = std::shared_ptr<TextFieldDelegate>(weak_from_this().lock());
     if (m_views.findOnPage)
         m_views.findOnPage->setDelegate(delegate);
     for (auto& field : m_views.paneFindOnPage) {
         if (field)
             field->setDelegate(delegate);
     }
+}
+
+std::optional<bool> FindOnPage::textFieldShouldBeginEditing(TextField& field)
+{
+    if (isSharedField(field)) {
+        begin();
+        return true;
+    }
+    return m_host.isPad();
+}
+
+void FindOnPage::textFieldDidBeginEditing(TextField&)
+{
+    if (m_host.isPad() && !m_host.isTypingInLauncherField())
+        m_host.setTypingInLauncherField(true);
+}
+
+std::optional<bool> FindOnPage::textFieldShouldReturn(TextField& field)
+{
+    m_host.setTypingInLauncherField(false);
+    m_host.leaveOfflinePage();
+    const std::string typed = text::trimWhitespaceAndNewlines(field.text());
+    field.setText(typed);
+    // A command runs only from a pane's own address field; here it is not searched for.
+    if (browser::isSystemCommand(typed))
+        return true;
+    if (isSharedField(field)) {
+        const int number = m_host.currentPane();
+        cancelTyped(number, field.text());
+        findOnPage_keywords(number, field.text());
+        return true;
+    }
+    field.resignFirstResponder();
+    return true;
+}
+
+std::optional<bool> FindOnPage::textFieldShouldEndEditing(TextField&)
+{
+    m_host.setTypingInLauncherField(false);
+    return true;
+}
+
+void FindOnPage::textFieldDidEndEditing(TextField& field)
+{
+    m_host.setTypingInLauncherField(false);
+    // The find bar goes and the page's marks with it.
+    if (isSharedField(field))
+        searchToolBarDone();
+}
+
+std::optional<bool> FindOnPage::textFieldShouldClear(TextField& field)
+{
+    if (isSharedField(field)) {
+        findOnPage_keywords(m_host.currentPane(), "");
+        m_host.clearSelectedWebText();
+        return true;
+    }
+    if (int number = paneOfField(field))
+        findOnPage_keywords(number, "");
+    return true;
+}
+
+std::optional<bool> FindOnPage::textField_shouldChangeCharactersInRange_replacementString(
+    TextField& field, TextRange range, const std::string& replacement)
+{
+    if (isSharedField(field))
+        fieldChanging(field, range, replacement);
+    return true;
 }
 
 bool FindOnPage::isSharedField(const TextField& field) const

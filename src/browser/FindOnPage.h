@@ -6,11 +6,13 @@
 // current match, and shows them in the shared counter. The find bar: its field starts the
 // library when it begins editing, searches 2 seconds after the last keystroke or at once on
 // Return, searches the empty text when cleared, and closes the marks when editing ends.
-// It owns the shared find bar and each pane's own find bar; what it needs of the rest of
-// the screen comes through FindOnPageHost. Main thread only.
+// It owns the shared find bar and each pane's own find bar, and is the delegate of their
+// fields; what it needs of the rest of the screen comes through FindOnPageHost. Main
+// thread only.
 
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/TextField.h"
 
 #include <array>
 #include <memory>
@@ -24,8 +26,6 @@ namespace platform {
 class ActionRegistry;
 class Button;
 class SegmentedControl;
-class TextField;
-class TextFieldDelegate;
 class View;
 }
 
@@ -46,9 +46,18 @@ public:
     virtual void endFindTyping() { }
     // The panes were given back their places: the screen lays their pages out again.
     virtual void resizeWebViews() { }
+
+    // The launcher's flag that one of the screen's fields has the keyboard, which a find
+    // field sets on the tablet when it begins editing and clears when it ends.
+    virtual bool isTypingInLauncherField() const { return false; }
+    virtual void setTypingInLauncherField(bool /*typing*/) { }
+    // Return in any of the screen's fields leaves an offline copy's page behind.
+    virtual void leaveOfflinePage() { }
+    // Clearing the shared field forgets the page text the search was begun from.
+    virtual void clearSelectedWebText() { }
 };
 
-class FindOnPage final : public std::enable_shared_from_this<FindOnPage> {
+class FindOnPage final : public platform::TextFieldDelegate, public std::enable_shared_from_this<FindOnPage> {
 public:
     explicit FindOnPage(FindOnPageHost& host);
     ~FindOnPage();
@@ -108,8 +117,21 @@ public:
     // The words searched for last, which the next search in the same words continues.
     const std::string& previousKeywords() const { return m_previousKeywords; }
 
-    // The fields' delegate, which routes their editing back here.
-    void connectFields(const std::weak_ptr<platform::TextFieldDelegate>& delegate);
+    // Makes the feature the delegate of the shared field and the panes' own find fields;
+    // it must be held by a shared pointer by then.
+    void connectFields();
+    // The find fields' editing. The shared field searches the current pane: on Return at
+    // once, while typed after a pause, cleared with the empty text; its end closes the
+    // marks. A pane's own field searches its pane when cleared, and only the tablet
+    // edits it.
+    std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldEndEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
+        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
     bool isSharedField(const platform::TextField& field) const;
     // The pane whose own find field this is; 0 for any other field.
     int paneOfField(const platform::TextField& field) const;

@@ -195,14 +195,10 @@ void URLBar::searchBarSearchButtonClicked(SearchBar& searchBar)
 {
     if (m_views.URLToolBarGoogleSearchBar.get() != &searchBar)
         return;
+    if (!searchBar.text().empty())
+        m_host.bringPaneIntoSight(m_host.currentPane());
     hideURLKeyboard();
     trySearchGoogle();
-}
-
-void URLBar::connectSearchField(const std::weak_ptr<SearchBarDelegate>& delegate)
-{
-    if (m_views.URLToolBarGoogleSearchBar)
-        m_views.URLToolBarGoogleSearchBar->setDelegate(delegate);
 }
 
 bool URLBar::isSearchFieldEditing() const

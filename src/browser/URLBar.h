@@ -5,9 +5,12 @@
 // (with "http://" put in front when it has no scheme) loads with a 60-second time-out,
 // anything else becomes a search on the search engine's page, the text travelling as one
 // escaped query value. Its search field searches the engine at once. It owns the bar, its
-// address and search fields and whether an editing ends by Return; other parts of the
-// screen move the bar and read its address field through addressBar and addressField.
-// Main thread only.
+// address and search fields and whether an editing ends by Return, and is the delegate of
+// those fields and of the panes' own address fields; other parts of the screen move the
+// bar and read its address field through addressBar and addressField. Main thread only.
+
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
 
 #include <memory>
 #include <optional>
@@ -17,9 +20,6 @@ struct PaneState;
 
 namespace platform {
 class ActionRegistry;
-class SearchBar;
-class SearchBarDelegate;
-class TextField;
 class Toolbar;
 class View;
 class WebView;
@@ -60,9 +60,27 @@ public:
     // pane leaves it behind (browser/ReadingList.h).
     virtual std::optional<std::string> shownFeed(int /*pane*/) const { return std::nullopt; }
     virtual void leaveFeedPage(int /*pane*/) { }
+
+    // ---- While the bar's field or a pane's own address field is typed into ----
+    // The launcher's flag that one of the screen's fields has the keyboard, and the
+    // launcher's rows coming back when the typing ends.
+    virtual bool isTypingInLauncherField() const { return false; }
+    virtual void setTypingInLauncherField(bool /*typing*/) { }
+    virtual void restoreAfterTyping() { }
+    // The tablet's bar field begins editing: the launcher keeps only its search field in
+    // sight, and the curtain covers the screen.
+    virtual void showOnlyLauncherSearch() { }
+    virtual void showCortain() { }
+    // The panes' area and the main tool bar take touches, or not while an address is typed.
+    virtual void setScreenInteractive(bool /*interactive*/) { }
+    // The pane a search or an address loads in comes into sight.
+    virtual void bringPaneIntoSight(int /*pane*/) { }
+    // A command typed into a pane's own field goes through that pane's command gate as
+    // the pane's own load.
+    virtual void expectOwnCommandLoad(int /*pane*/, const std::string& /*address*/) { }
 };
 
-class URLBar final {
+class URLBar final : public platform::TextFieldDelegate, public platform::SearchBarDelegate {
 public:
     explicit URLBar(URLBarHost& host);
     ~URLBar();
@@ -96,9 +114,26 @@ public:
     TypedText loadTypedText(const std::string& typed);
     // The search engine's page for the search field's text (or the address field's).
     void trySearchGoogle();
-    void searchBarSearchButtonClicked(platform::SearchBar& searchBar);
+    // The search field's search: its results come into sight in the current pane.
+    void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
 
-    void connectSearchField(const std::weak_ptr<platform::SearchBarDelegate>& delegate);
+    // Makes the bar the delegate of its address and search fields. The panes' own address
+    // fields take fieldDelegate() from whoever connects them.
+    void connectFields();
+    std::shared_ptr<platform::TextFieldDelegate> fieldDelegate();
+    // The bar's address field and the panes' own address fields. Return loads what was
+    // typed: a command in the pane whose field it is, anything else from the bar in the
+    // current pane. On the tablet the bar's field begins by stopping pane 1 and putting
+    // the rest of the screen behind the curtain; a pane's field shows its page's address
+    // again when left empty. Only the tablet edits a pane's own field.
+    std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldEndEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
+        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
     bool isSearchFieldEditing() const;
     void endSearchFieldEditing();
 
@@ -113,6 +148,9 @@ public:
     bool editingURLField() const { return m_editingURLField; }
 
 private:
+    // The pane whose own address field this is; 0 for any other field.
+    int paneOfOwnField(const platform::TextField& field);
+
     URLBarHost& m_host;
     Views m_views;
     bool m_returnKeyPressed { false };

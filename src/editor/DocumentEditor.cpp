@@ -115,6 +115,7 @@ void DocumentEditor::connectEditor()
     m_textViewDelegate = std::make_shared<TextViewCallbacks>(*this);
     if (m_views.scribelContentTextView)
         m_views.scribelContentTextView->setDelegate(m_textViewDelegate);
+    connectTitleField();
 }
 
 std::optional<std::string> DocumentEditor::documentFilePath(const std::string& title, const std::string& extension)

@@ -63,6 +63,12 @@ public:
     virtual void refreshDocumentIcons() { }
     // The launcher's search field yields the keyboard while the document is typed in.
     virtual void setTypingInDocument() { }
+    // The launcher's flag that one of the screen's fields has the keyboard, which the
+    // title sets on the tablet when it begins editing and clears when it ends.
+    virtual bool isTypingInLauncherField() const { return false; }
+    virtual void setTypingInLauncherField(bool /*typing*/) { }
+    // Return in any of the screen's fields leaves an offline copy's page behind.
+    virtual void leaveOfflinePage() { }
 
     // The panes 1..3, which the full-screen editor sends off the screen and brings back.
     virtual std::shared_ptr<platform::View> paneView(int pane) = 0;
@@ -184,7 +190,9 @@ public:
     void takeUndoManager(int levels);
 
     // ---- The open document and saving ----
-    // Makes the editor the text view's delegate; the screen's construction runs it once.
+    // Makes the editor the delegate of the text view and the title field; the screen's
+    // construction runs it once. The title is saved with the document when its editing
+    // ends; Return ends it and gives the panes and the main tool bar back their touches.
     void connectEditor();
     void saveScribel();
     // Whether the last save could not write the editor's text to the library (a full disk):
@@ -287,6 +295,7 @@ private:
         platform::Rect window, toolbar, title, text;
     };
     class TextViewCallbacks;
+    class TitleFieldCallbacks;
 
     void presentDocumentMail(
         const std::string& title, const std::optional<std::string>& file, const std::string& mimeType, const std::string& fileNameFormat);
@@ -295,6 +304,7 @@ private:
     void retryUnsavedTextSoon();
     // The panes come back from under the full-screen editor.
     void restorePaneFrames();
+    void connectTitleField();
 
     DocumentEditorHost& m_host;
     // Animations' ends that outlive the editor find this gone.
@@ -302,6 +312,7 @@ private:
     Views m_views;
     std::shared_ptr<platform::UndoManager> m_undoManager;
     std::shared_ptr<TextViewCallbacks> m_textViewDelegate;
+    std::shared_ptr<TitleFieldCallbacks> m_titleDelegate;
     std::shared_ptr<platform::ActionSheetDelegate> m_optionsSheetDelegate;
     bool m_editing { false };
     bool m_fullScreen { false };

@@ -79,6 +79,9 @@ public:
     }
     void refreshDocumentIcons() override { m_c.addIconsToScrollView(library::tableName(LibraryTable::Scribels)); }
     void setTypingInDocument() override { m_c.launcher().setTypingInField(true); }
+    bool isTypingInLauncherField() const override { return m_c.launcher().isTypingInField(); }
+    void setTypingInLauncherField(bool typing) override { m_c.launcher().setTypingInField(typing); }
+    void leaveOfflinePage() override { m_c.loadFilter().setOfflineHTML(false); }
 
     std::shared_ptr<View> paneView(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->browserView : nullptr; }
     Rect previousPaneFrame(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->previousBrowserFrame() : Rect(); }

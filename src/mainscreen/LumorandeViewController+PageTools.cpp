@@ -53,6 +53,10 @@ public:
         c.launcher().setTypingInField(false);
     }
     void resizeWebViews() override { c.resizeWebViews(); }
+    bool isTypingInLauncherField() const override { return c.launcher().isTypingInField(); }
+    void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
+    void leaveOfflinePage() override { c.loadFilter().setOfflineHTML(false); }
+    void clearSelectedWebText() override { c.halo().clearSelectedWebText(); }
 
 private:
     LumorandeViewController& c;

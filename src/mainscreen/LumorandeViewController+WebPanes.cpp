@@ -1,6 +1,6 @@
 // The controller's side of the web panes: the panes, their tabs and navigation (WebPanes),
-// their layout (PaneLayout) and the URL bar (URLBar), with the routing of the main
-// screen's text fields.
+// their layout (PaneLayout) and the URL bar (URLBar), and the connection of the main
+// screen's text fields to the features that are their delegates.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -108,16 +108,13 @@ const PaneState* LumorandeViewController::pane(int number) const
 
 void LumorandeViewController::connectWebPanes()
 {
-    auto self = sharedAs<LumorandeViewController>();
-    std::weak_ptr<TextFieldDelegate> fieldDelegate = std::static_pointer_cast<TextFieldDelegate>(self);
-    webPanes().connectWebViews(fieldDelegate);
-    for (auto* field : { &urlBar().outletsForBinding().URLToolBarTextField, &documentEditor().outletsForBinding().scribelTitle }) {
-        if (*field)
-            (*field)->setDelegate(fieldDelegate);
-    }
+    // Each feature is the delegate of its own fields: the URL bar of its fields and the
+    // panes' own address fields, find on page of the find fields, the launcher of its
+    // search field (the document's title: DocumentEditor::connectEditor).
+    webPanes().connectWebViews(urlBar().fieldDelegate());
     launcher().connectSearchField();
-    urlBar().connectSearchField(std::static_pointer_cast<SearchBarDelegate>(self));
-    findOnPage().connectFields(fieldDelegate);
+    urlBar().connectFields();
+    findOnPage().connectFields();
 }
 
 // ---- Web views, user agents and cookies ----
@@ -394,10 +391,8 @@ void LumorandeViewController::layOutPanesForCapture(int number)
 
 // ======================================================================================
 // The URL bar's place on the main screen (its operations handed to URLBar, and what the bar
-// needs of the screen), the New Tab page, and the routing of the main screen's text
-// fields. The controller is the delegate of the URL bar's field, the panes' address fields,
-// the find fields and the document's title (the launcher is its own fields' delegate): their
-// editing reaches across the screen (the curtain, pane 1, the launcher's rows).
+// needs of the screen, its fields' editing included: the curtain, pane 1, the launcher's
+// rows) and the New Tab page.
 // ======================================================================================
 
 namespace {
@@ -442,6 +437,29 @@ public:
     }
     void leaveFeedPage(int number) override { c.readingList().setRSSActivated(number, false); }
 
+    bool isTypingInLauncherField() const override { return c.launcher().isTypingInField(); }
+    void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
+    void restoreAfterTyping() override { c.launcher().restoreAfterTyping(); }
+    void showOnlyLauncherSearch() override
+    {
+        auto& views = c.launcher().views();
+        for (auto* row : { &views.bookmarksScrollView, &views.readLaterScrollView, &views.RSSScrollView, &views.scribelsScrollView,
+                 &views.topScrollView, &views.searchScrollView })
+            browser::setHidden(*row, true);
+        browser::setHidden(views.launcherControl, true);
+        browser::setHidden(views.launcherURLSearchInput, false);
+    }
+    void showCortain() override { c.showCortain(); }
+    void setScreenInteractive(bool interactive) override
+    {
+        if (c.paneLayout().views().browsersRootView)
+            c.paneLayout().views().browsersRootView->setUserInteractionEnabled(interactive);
+        if (c.toolBarSlides().mainToolBar())
+            c.toolBarSlides().mainToolBar()->setUserInteractionEnabled(interactive);
+    }
+    void bringPaneIntoSight(int number) override { c.bringPaneIntoSight(number); }
+    void expectOwnCommandLoad(int number, const std::string& address) override { c.pageCommands().expectOwnCommandLoad(number, address); }
+
 private:
     LumorandeViewController& c;
 };
@@ -465,81 +483,6 @@ std::optional<net::URL> LumorandeViewController::addressForTypedText(const std::
 std::string LumorandeViewController::searchPageAddress(const std::string& typed)
 {
     return browser::searchPageAddress(typed);
-}
-
-// The pane whose own URL field this is, 0 for any other field.
-static int paneOfURLField(LumorandeViewController& controller, const TextField& field)
-{
-    for (int n = 1; n <= 3; ++n) {
-        if (controller.pane(n)->URLSearchInput.get() == &field)
-            return n;
-    }
-    return 0;
-}
-
-// ---- Return key ----
-// The launcher is the delegate of its own fields (Launcher); these are the URL bar's, the
-// panes' address fields, the find fields and the document's title.
-
-std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
-{
-    launcher().setTypingInField(false);
-    loadFilter().setOfflineHTML(false);
-    urlBar().noteReturnKey();
-
-    std::string typed = text::trimWhitespaceAndNewlines(field.text());
-    field.setText(typed);
-
-    const int ownPane = paneOfURLField(*this, field);
-    if (browser::isSystemCommand(typed)) {
-        // Commands typed into a pane's own field go through that pane's load filter like
-        // any page's.
-        PaneState* state = pane(ownPane);
-        auto url = net::URL::parse(typed);
-        if (state && state->webView && url) {
-            pageCommands().expectOwnCommandLoad(ownPane, url->absoluteString());
-            state->webView->loadRequest(net::URLRequest(*url));
-        }
-        return true;
-    }
-    if (findOnPage().isSharedField(field)) {
-        findOnPage().cancelTyped(webPanes().currentLumorandeViewId(), field.text());
-        findOnPage().findOnPage_keywords(webPanes().currentLumorandeViewId(), field.text());
-        return true;
-    }
-    if (findOnPage().paneOfField(field)) {
-        field.resignFirstResponder();
-        return true;
-    }
-
-    const bool isURLBar = urlBar().addressField().get() == &field;
-    const int number = webPanes().currentLumorandeViewId();
-    if (isURLBar && field.isFirstResponder() && pane(number)) {
-        // The pane that loads what the person typed comes into sight, unfolded from its
-        // bar or opened, as a page opened from the launcher does.
-        if (!typed.empty())
-            bringPaneIntoSight(number);
-        if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
-            return true;
-    }
-
-    launcher().setTypingInField(false);
-    if (paneLayout().views().browsersRootView)
-        paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-    if (toolBarSlides().mainToolBar())
-        toolBarSlides().mainToolBar()->setUserInteractionEnabled(true);
-    field.resignFirstResponder();
-    return true;
-}
-
-// ---- The bar and web search ----
-
-void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
-{
-    // The search's results come into sight in the pane they load in.
-    if (&searchBar == urlBar().searchField().get() && !searchBar.text().empty())
-        bringPaneIntoSight(webPanes().currentLumorandeViewId());
-    urlBar().searchBarSearchButtonClicked(searchBar);
 }
 
 void LumorandeViewController::newURL(int number)
@@ -598,112 +541,4 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
     resizeWebViews();
     if (urlBar().addressField())
         urlBar().addressField()->setText(browser::kTopSitesAddress);
-}
-
-// ---- Editing ----
-
-std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextField& field)
-{
-    if (findOnPage().isSharedField(field)) {
-        findOnPage().begin();
-        return true;
-    }
-    if (!isPad())
-        return &field == documentEditor().titleField().get() || &field == urlBar().addressField().get();
-    return true;
-}
-
-void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
-{
-    if (!isPad() || launcher().isTypingInField())
-        return;
-    launcher().setTypingInField(true);
-
-    if (int own = paneOfURLField(*this, field)) {
-        if (field.text() == "about:blank")
-            field.setText("");
-        (void)own;
-        return;
-    }
-    if (&field == documentEditor().titleField().get() || findOnPage().isSharedField(field) || findOnPage().paneOfField(field))
-        return;
-
-    // The URL bar: pane 1 stops and comes to rest, and the rest of the screen goes inert
-    // behind the curtain while the address is typed.
-    PaneState& first = *pane(1);
-    browser::stopQuietly(*this, first);
-    browser::showResting(first, 1);
-    browser::setTitleFromPage(first, browser::webDelegate(*this));
-    for (auto* row : { &launcher().views().bookmarksScrollView, &launcher().views().readLaterScrollView, &launcher().views().RSSScrollView,
-             &launcher().views().scribelsScrollView, &launcher().views().topScrollView, &launcher().views().searchScrollView })
-        browser::setHidden(*row, true);
-    browser::setHidden(launcher().views().launcherControl, true);
-    browser::setHidden(launcher().views().launcherURLSearchInput, false);
-    if (toolBarSlides().mainToolBar())
-        toolBarSlides().mainToolBar()->setUserInteractionEnabled(false);
-    for (int n = 1; n <= 3; ++n) {
-        if (auto& own = pane(n)->URLSearchInput)
-            own->setUserInteractionEnabled(false);
-    }
-    if (paneLayout().views().browsersRootView)
-        paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
-    showCortain();
-}
-
-std::optional<bool> LumorandeViewController::textFieldShouldEndEditing(TextField&)
-{
-    launcher().setTypingInField(false);
-    return true;
-}
-
-void LumorandeViewController::textFieldDidEndEditing(TextField& field)
-{
-    launcher().setTypingInField(false);
-    const int own = paneOfURLField(*this, field);
-    // Only a Return of this editing counts.
-    (void)urlBar().takeReturnKeyPressed();
-
-    if (findOnPage().isSharedField(field)) {
-        // The find bar goes and the page's marks with it.
-        findOnPage().searchToolBarDone();
-        return;
-    }
-    if (findOnPage().paneOfField(field))
-        return;
-    if (PaneState* state = pane(own)) {
-        browser::setTitleFromPage(*state, browser::webDelegate(*this));
-        if (field.text().empty() && state->webView && state->webView->request())
-            field.setText(state->webView->request()->url().absoluteString());
-        readingList().setRSSActivated(own, false);
-        if (own == 1)
-            webPanes().setCurrentLumorandeViewId(1);
-    } else if (&field == documentEditor().titleField().get()) {
-        field.resignFirstResponder();
-        RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
-        documentEditor().saveScribel();
-        return;
-    }
-
-    launcher().restoreAfterTyping();
-    launcher().setTypingInField(false);
-}
-
-std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
-{
-    if (findOnPage().isSharedField(field)) {
-        findOnPage().findOnPage_keywords(webPanes().currentLumorandeViewId(), "");
-        halo().clearSelectedWebText();
-        return true;
-    }
-    if (int number = findOnPage().paneOfField(field))
-        findOnPage().findOnPage_keywords(number, "");
-    return true;
-}
-
-std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(
-    TextField& field, TextRange range, const std::string& replacement)
-{
-    if (findOnPage().isSharedField(field))
-        findOnPage().fieldChanging(field, range, replacement);
-    return true;
 }

@@ -27,7 +27,7 @@
 //               +WebPanes        the panes (WebPanes.h: web views, history, tabs, back,
 //                                forward, reload, stop, user agent, the shared tool bar), their
 //                                layout (PaneLayout), the URL bar and web search (URLBar), the
-//                                New Tab page, the text fields' editing
+//                                New Tab page, the text fields' delegates connected
 //               +PageLoading     load filter and page-load events (LoadFilter), in-page
 //                                command URLs (PageCommands), page and document translation
 //                                (PageTranslator)
@@ -172,8 +172,6 @@ class LumorandeViewController : public platform::ViewController,
                                 public platform::MailComposeDelegate,
                                 public platform::ImagePickerDelegate,
                                 public platform::WebViewDelegate,
-                                public platform::TextFieldDelegate,
-                                public platform::SearchBarDelegate,
                                 public TSTextStylePickerViewControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
@@ -352,9 +350,8 @@ public:
     static unsigned memoryAvailable();
 
     // ---- Web panes (browser/WebPanes, forwarded by +WebPanes.cpp) ----
-    // Makes the controller the delegate of the panes' web views, of the URL bar and its
-    // search field, of the find fields and the document's title, and the launcher the
-    // delegate of its search field; construction runs it once.
+    // Makes the controller the delegate of the panes' web views, and each feature the
+    // delegate of its own text fields; construction runs it once.
     void connectWebPanes();
     // The pane whose current web view this is; 0 for any other (a retired one).
     int paneNumberOf(const platform::WebView& webView) const;
@@ -474,19 +471,9 @@ public:
     void enableBrowsersMainToolBar();
     void disableBrowsersMainToolBar();
 
-    // ---- URL bar and web search (browser/URLBar, forwarded by +WebPanes.cpp, which
-    // also routes the text fields' editing) ----
+    // ---- URL bar and web search (browser/URLBar, forwarded by +WebPanes.cpp; the bar is
+    // the delegate of its fields and the panes' own address fields) ----
     URLBar& urlBar();
-    std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
-    std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
-    void textFieldDidBeginEditing(platform::TextField& field) override;
-    std::optional<bool> textFieldShouldEndEditing(platform::TextField& field) override;
-    void textFieldDidEndEditing(platform::TextField& field) override;
-    std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
-    // The shared find field searches as the person types.
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
-        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
-    void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
     void newURL(int pane);
     std::optional<std::string> baseurl(platform::WebView& webView);
     void hideKeyboard();

@@ -270,7 +270,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 if (!bar.findOnPage) {
                     bar.findOnPage = std::make_shared<TextField>();
                     c.view()->addSubview(bar.findOnPage);
-                    bar.findOnPage->setDelegate(c.textFieldDelegate());
+                    c.findOnPage().connectFields();
                 }
                 if (!bar.searchToolBar) {
                     bar.searchToolBar = std::make_shared<View>();

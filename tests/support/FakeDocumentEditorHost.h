@@ -5,7 +5,9 @@
 // schema, so the documents table starts empty); a new document is recorded in it the way
 // the screen records one (the editor's title and text at the table's end, which becomes
 // the open document). Delayed work runs on the run loop while the fake lives. It records
-// the notices, the new documents, the sheets' choices, the mails and the previews.
+// the notices, the new documents, the sheets' choices, the mails and the previews; the
+// launcher's typing flag is a plain field, and the panes' root and the main tool bar are
+// plain views.
 
 #include "editor/DocumentEditor.h"
 
@@ -82,8 +84,11 @@ public:
     platform::Rect previousPaneFrame(int) override { return {}; }
     void setPreviousPaneFrame(int, platform::Rect) override { }
     double availableHeight() override { return screen->bounds().height(); }
-    std::shared_ptr<platform::View> panesRootView() override { return nullptr; }
-    std::shared_ptr<platform::View> mainToolBar() override { return nullptr; }
+    std::shared_ptr<platform::View> panesRootView() override { return panesRoot; }
+    std::shared_ptr<platform::View> mainToolBar() override { return toolBar; }
+    bool isTypingInLauncherField() const override { return typing; }
+    void setTypingInLauncherField(bool typingNow) override { typing = typingNow; }
+    void leaveOfflinePage() override { ++offlinePagesLeft; }
 
     std::function<void(const CommandSheet&, int)> sheetCommandHandler() override
     {
@@ -100,6 +105,10 @@ public:
     bool pad { true };
     bool landscape { false };
     std::string paneAddress { "http://pane.test/" };
+    std::shared_ptr<platform::View> panesRoot { std::make_shared<platform::View>() };
+    std::shared_ptr<platform::View> toolBar { std::make_shared<platform::View>() };
+    bool typing { false };
+    int offlinePagesLeft { 0 };
 
     std::vector<std::string> notices;
     int newDocuments { 0 };

@@ -3,7 +3,8 @@
 // FakeFindOnPageHost: the screen around find on page, as small as the feature needs it.
 // Three panes, each a headless web view on one scripted page per pane; the page answers
 // each keyword's count as the test sets it in `counts`. It records the notices, the
-// typing's ends and the panes' resizes the feature asks for.
+// typing's ends, the panes' resizes, the offline pages left and the selections cleared
+// the feature asks for; the launcher's typing flag is a plain field.
 
 #include "browser/FindOnPage.h"
 #include "browser/PaneState.h"
@@ -58,6 +59,10 @@ public:
     const std::string& utilitiesScript() const override { return utilities; }
     void endFindTyping() override { ++typingEnded; }
     void resizeWebViews() override { ++resizes; }
+    bool isTypingInLauncherField() const override { return typing; }
+    void setTypingInLauncherField(bool typingNow) override { typing = typingNow; }
+    void leaveOfflinePage() override { ++offlinePagesLeft; }
+    void clearSelectedWebText() override { ++selectionsCleared; }
 
     platform::headless::WebViewDouble& web(int number) { return paneWebDouble(panes[static_cast<std::size_t>(number - 1)]); }
     // How often the pane's page was asked to evaluate `script`.
@@ -72,6 +77,9 @@ public:
     std::vector<std::string> notices;
     int typingEnded { 0 };
     int resizes { 0 };
+    bool typing { false };
+    int offlinePagesLeft { 0 };
+    int selectionsCleared { 0 };
 };
 
 }

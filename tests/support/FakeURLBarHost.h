@@ -3,7 +3,9 @@
 // FakeURLBarHost: the screen around the URL bar, as small as the bar needs it. Three panes,
 // each a headless web view with its address line and title; a pane may show a feed. It
 // records what the bar asks of the screen: the loads, in order, and each pane's feed,
-// reader mode, translation and find bar being left.
+// reader mode, translation and find bar being left, the panes brought into sight, the
+// commands expected and the screen's touches and curtain; the launcher's typing flag is a
+// plain field.
 
 #include "browser/PaneState.h"
 #include "browser/URLBar.h"
@@ -69,6 +71,14 @@ public:
         feeds.erase(number);
         record("feed left", number);
     }
+    bool isTypingInLauncherField() const override { return launcherTyping; }
+    void setTypingInLauncherField(bool typingNow) override { launcherTyping = typingNow; }
+    void restoreAfterTyping() override { record("launcher restored"); }
+    void showOnlyLauncherSearch() override { record("launcher search only"); }
+    void showCortain() override { record("curtain shown"); }
+    void setScreenInteractive(bool interactive) override { record(interactive ? "screen interactive" : "screen inert"); }
+    void bringPaneIntoSight(int number) override { record("brought into sight", number); }
+    void expectOwnCommandLoad(int number, const std::string& address) override { record("command expected " + address, number); }
 
     // Shows `address` in the pane as a page the view committed to.
     void show(int number, const std::string& address)
@@ -85,6 +95,7 @@ public:
     bool landscape { false };
     double width { 768 };
     bool typing { false };
+    bool launcherTyping { false };
     std::map<int, std::string> feeds;
     std::vector<std::string> loads;
     std::vector<double> timeouts;

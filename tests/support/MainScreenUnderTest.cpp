@@ -340,11 +340,6 @@ WebsitesStrip& MainScreenUnderTest::websitesStrip() const
     return m_controller->websitesStrip();
 }
 
-std::shared_ptr<platform::TextFieldDelegate> MainScreenUnderTest::textFieldDelegate() const
-{
-    return m_controller;
-}
-
 void MainScreenUnderTest::cancelDelayedCall(const std::string& name)
 {
     platform::RunLoop::main()->cancelPrevious(m_controller.get(), name, platform::Value());

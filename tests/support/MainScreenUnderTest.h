@@ -53,7 +53,6 @@ class WebsitesStrip;
 namespace platform {
 class AdBanner;
 class Responder;
-class TextFieldDelegate;
 class View;
 class ViewController;
 class WebView;
@@ -152,8 +151,6 @@ public:
     URLBar& urlBar() const;
     WebPanes& webPanes() const;
     WebsitesStrip& websitesStrip() const;
-    // What hears the typing in the screen's text fields.
-    std::shared_ptr<platform::TextFieldDelegate> textFieldDelegate() const;
     // Withdraws the screen's delayed call of that name ("firstTimeLaunchWelcome", ...).
     void cancelDelayedCall(const std::string& name);
     MemoryMonitor& memoryMonitor() const;
