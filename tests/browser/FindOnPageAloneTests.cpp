@@ -178,3 +178,101 @@ TEST(FindOnPageAlone, TypingSearchesOnlyTheLastTextOnceItPauses)
     EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("tid")), 1);
     EXPECT_EQ(f.counter(), "1/5");
 }
+
+// The find fields' own delegate: Return searches the current pane from the shared field
+// and only lets go of a pane's own field; a command typed in is never searched for.
+TEST(FindOnPageAlone, ReturnInTheSharedFieldSearchesTheCurrentPaneAndAPanesFieldLetsGo)
+{
+    AloneFinding f;
+    f.finding->connectFields();
+    f.host.current = 2;
+    f.host.counts["needle"] = "3";
+    auto& shared = *f.finding->views().findOnPage;
+    auto& own = *f.finding->views().paneFindOnPage[2];
+
+    for (auto* field : { &shared, &own })
+        ASSERT_EQ(field->delegate().get(), static_cast<TextFieldDelegate*>(f.finding.get()));
+
+    f.host.typing = true;
+    shared.setText("  needle ");
+    EXPECT_TRUE(shared.pressReturn());
+    f.time.advance(0.1);
+    EXPECT_EQ(shared.text(), "needle");
+    EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("needle")), 1);
+    EXPECT_EQ(f.host.evaluated(1, FakeFindOnPageHost::countScript("needle")), 0);
+    EXPECT_EQ(f.counter(), "1/3");
+    EXPECT_FALSE(f.host.typing);
+    EXPECT_EQ(f.host.offlinePagesLeft, 1);
+
+    shared.setText("lumorande://readaloud");
+    shared.pressReturn();
+    f.time.advance(0.1);
+    EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("lumorande://readaloud")), 0) << "a command is not searched for";
+
+    ASSERT_TRUE(own.becomeFirstResponder());
+    own.setText("reef");
+    own.pressReturn();
+    f.time.advance(0.1);
+    EXPECT_FALSE(own.isFirstResponder());
+    EXPECT_EQ(f.host.evaluated(3, FakeFindOnPageHost::countScript("reef")), 0);
+}
+
+TEST(FindOnPageAlone, ClearingAFindFieldClearsItsPanesMarks)
+{
+    struct Case {
+        const char* name;
+        int field; // 0 for the shared field, else the pane whose own field it is
+        int searched;
+        int selectionsCleared;
+    };
+    const Case cases[] = {
+        { "the shared field, in the current pane", 0, 2, 1 },
+        { "pane 3's own field, in pane 3", 3, 3, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AloneFinding f;
+        f.finding->connectFields();
+        f.host.current = 2;
+        f.find(c.searched, "shell");
+        auto& field = c.field ? *f.finding->views().paneFindOnPage[static_cast<std::size_t>(c.field - 1)] : *f.finding->views().findOnPage;
+        field.setText("shell");
+
+        EXPECT_TRUE(field.pressClearButton());
+        f.time.advance(0.1);
+        EXPECT_EQ(field.text(), "");
+        EXPECT_EQ(f.host.evaluated(c.searched, FakeFindOnPageHost::countScript("")), 1);
+        EXPECT_EQ(f.host.selectionsCleared, c.selectionsCleared);
+    }
+}
+
+TEST(FindOnPageAlone, TheSharedFieldOpensTheBarAndItsEndClosesTheMarksOnlyThePadEditsAPanesField)
+{
+    for (bool pad : { true, false }) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        AloneFinding f;
+        f.finding->connectFields();
+        f.host.pad = pad;
+        f.host.current = 1;
+        auto& shared = *f.finding->views().findOnPage;
+        auto& own = *f.finding->views().paneFindOnPage[0];
+        f.finding->views().searchToolBar->setHidden(true);
+
+        ASSERT_TRUE(shared.becomeFirstResponder());
+        f.time.advance(0.1);
+        EXPECT_FALSE(f.finding->views().searchToolBar->isHidden());
+        EXPECT_EQ(f.host.evaluated(1, "JSL.main();"), 1);
+        EXPECT_EQ(f.host.typing, pad) << "the tablet's keyboard holds the launcher's typing";
+
+        ASSERT_TRUE(shared.resignFirstResponder());
+        f.time.advance(1);
+        EXPECT_FALSE(f.host.typing);
+        EXPECT_EQ(f.host.typingEnded, 1);
+        EXPECT_EQ(f.host.evaluated(1, "JSL.close();"), 1);
+
+        EXPECT_EQ(own.becomeFirstResponder(), pad);
+        own.resignFirstResponder();
+        f.time.advance(1);
+        EXPECT_EQ(f.host.typingEnded, 1) << "a pane's own field leaves the shared bar alone";
+    }
+}

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ struct AloneURLBar {
     ~AloneURLBar() { Settings::reset(); }
 
     const std::shared_ptr<TextField>& field() { return bar.outletsForBinding().URLToolBarTextField; }
+    TextField& ownField(int pane) { return *host.pane(pane)->URLSearchInput; }
+    // The bar takes its fields' editing, and the panes' own fields', as the screen wires it.
+    void connectFields()
+    {
+        bar.connectFields();
+        for (int pane = 1; pane <= 3; ++pane)
+            ownField(pane).setDelegate(bar.fieldDelegate());
+    }
+    bool wasAsked(const std::string& what) const { return std::find(host.asked.begin(), host.asked.end(), what) != host.asked.end(); }
 
     testsupport::VirtualTime time;
     FakeURLBarHost host;
@@ -179,6 +189,108 @@ TEST(URLBarAlone, TheSearchFieldParksTheBarAndSearchesItsTextInTheCurrentPane)
 
     u.bar.searchBarSearchButtonClicked(*search);
     EXPECT_EQ(u.host.loads, (std::vector<std::string> { "3 http://search.test/m/search?q=spring%20tide" }));
+    EXPECT_TRUE(u.wasAsked("brought into sight 3")) << "the results come into sight";
     EXPECT_EQ(u.host.pane(3)->currentURL(), "http://search.test/m/search?q=spring%20tide");
     EXPECT_FALSE(search->isFirstResponder());
+}
+
+TEST(URLBarAlone, ReturnInTheBarsFieldLoadsInTheCurrentPaneBroughtIntoSight)
+{
+    struct Case {
+        const char* typed;
+        std::vector<std::string> loads;
+        bool broughtIntoSight;
+    };
+    const Case cases[] = {
+        { "  example.org/tides ", { "2 http://example.org/tides" }, true },
+        // Nothing typed blanks the pane where it is.
+        { "   ", {}, false },
+        // A command typed into the bar runs nowhere.
+        { "lumorande://TopSites", {}, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        AloneURLBar u;
+        u.connectFields();
+        u.host.current = 2;
+        ASSERT_TRUE(u.field()->becomeFirstResponder());
+        u.field()->setText(c.typed);
+
+        EXPECT_TRUE(u.field()->pressReturn());
+        EXPECT_EQ(u.host.loads, c.loads);
+        EXPECT_EQ(u.wasAsked("brought into sight 2"), c.broughtIntoSight);
+        EXPECT_TRUE(std::none_of(
+            u.host.asked.begin(), u.host.asked.end(), [](const std::string& asked) { return asked.rfind("command", 0) == 0; }));
+        EXPECT_FALSE(u.host.launcherTyping);
+        // The screen takes touches again once the field lets go; a command keeps the field.
+        EXPECT_EQ(u.host.asked.back(), u.field()->isFirstResponder() ? "offline page left" : "screen interactive");
+    }
+}
+
+TEST(URLBarAlone, ReturnInAPanesOwnFieldWithACommandLoadsItThroughThatPane)
+{
+    AloneURLBar u;
+    u.connectFields();
+    u.host.current = 1;
+    TextField& own = u.ownField(2);
+    ASSERT_TRUE(own.becomeFirstResponder());
+    own.setText(" lumorande://topsites ");
+
+    EXPECT_TRUE(own.pressReturn());
+    u.time.advance(0.1);
+    EXPECT_EQ(own.text(), "lumorande://topsites");
+    EXPECT_TRUE(u.wasAsked("command expected lumorande://topsites 2"));
+    EXPECT_EQ(testsupport::paneWebDouble(*u.host.pane(2)).requestURLs(), (std::vector<std::string> { "lumorande://topsites" }));
+    EXPECT_TRUE(testsupport::paneWebDouble(*u.host.pane(1)).requestURLs().empty());
+    EXPECT_TRUE(u.host.loads.empty()) << "the bar's own load path is not taken";
+
+    // Anything else typed there only lets the field go.
+    own.setText("example.org");
+    ASSERT_TRUE(own.becomeFirstResponder());
+    own.pressReturn();
+    EXPECT_FALSE(own.isFirstResponder());
+    EXPECT_TRUE(u.host.loads.empty());
+    EXPECT_TRUE(u.wasAsked("screen interactive"));
+}
+
+TEST(URLBarAlone, TheTabletsBarFieldStopsPaneOneBehindTheCurtainAPanesFieldShowsItsPageAgain)
+{
+    AloneURLBar u;
+    u.connectFields();
+    u.host.current = 3;
+    u.host.show(1, "http://site.test/one");
+    u.time.advance(1);
+
+    ASSERT_TRUE(u.field()->becomeFirstResponder());
+    EXPECT_TRUE(u.host.launcherTyping);
+    EXPECT_EQ(u.host.asked, (std::vector<std::string> { "stopped 1", "launcher search only", "screen inert", "curtain shown" }));
+    for (int pane = 1; pane <= 3; ++pane)
+        EXPECT_FALSE(u.ownField(pane).isUserInteractionEnabled());
+    u.field()->resignFirstResponder();
+    EXPECT_FALSE(u.host.launcherTyping);
+    EXPECT_EQ(u.host.asked.back(), "launcher restored");
+
+    // Pane 1's own field: a blank page's address goes while typed, and left empty the
+    // field names the page again; pane 1 becomes the current pane and leaves its feed.
+    u.host.asked.clear();
+    TextField& own = u.ownField(1);
+    own.setText("about:blank");
+    ASSERT_TRUE(own.becomeFirstResponder());
+    EXPECT_EQ(own.text(), "");
+    EXPECT_TRUE(u.host.asked.empty()) << "a pane's field leaves the screen as it is";
+    own.resignFirstResponder();
+    EXPECT_EQ(own.text(), "http://site.test/one");
+    EXPECT_EQ(u.host.current, 1);
+    EXPECT_EQ(u.host.asked, (std::vector<std::string> { "feed left 1", "launcher restored" }));
+}
+
+TEST(URLBarAlone, ThePhoneEditsOnlyTheBarsOwnField)
+{
+    AloneURLBar u;
+    u.connectFields();
+    u.host.pad = false;
+    EXPECT_FALSE(u.ownField(2).becomeFirstResponder());
+    EXPECT_TRUE(u.field()->becomeFirstResponder());
+    EXPECT_FALSE(u.host.launcherTyping) << "the phone's keyboard leaves the launcher's typing alone";
+    EXPECT_TRUE(u.host.asked.empty());
 }

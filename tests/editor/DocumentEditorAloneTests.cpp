@@ -303,3 +303,41 @@ TEST(DocumentEditorAlone, KeysTypeAtTheCaretAndMoveItByCharactersAndWords)
         EXPECT_EQ(e.text().selectedRange().length, c.caretAfter.length);
     }
 }
+
+// The editor is the title field's delegate: Return ends the title's editing, trimmed, and
+// gives the panes and the main tool bar back their touches; the end of the editing saves
+// the document under the new title at once. Either device edits the title; only the
+// tablet's keyboard holds the launcher's typing.
+TEST(DocumentEditorAlone, TheTitlesEndSavesTheDocumentAndReturnEndsIt)
+{
+    for (bool pad : { true, false }) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        AloneEditor e;
+        e.host.pad = pad;
+        e.open("Draft", "low tide at noon");
+        TextField& title = *e.editor.titleField();
+        ASSERT_TRUE(title.delegate());
+        e.host.panesRoot->setUserInteractionEnabled(false);
+        e.host.toolBar->setUserInteractionEnabled(false);
+
+        ASSERT_TRUE(title.becomeFirstResponder());
+        EXPECT_EQ(e.host.typing, pad);
+        title.setText("  Harbour chart ");
+        EXPECT_EQ(e.stored(), (std::vector<std::string> { "Draft: low tide at noon" }));
+
+        EXPECT_TRUE(title.pressReturn());
+        EXPECT_FALSE(title.isFirstResponder());
+        EXPECT_EQ(title.text(), "Harbour chart");
+        EXPECT_EQ(e.stored(), (std::vector<std::string> { "Harbour chart: low tide at noon" })) << "saved without a pause";
+        EXPECT_FALSE(e.host.typing);
+        EXPECT_EQ(e.host.offlinePagesLeft, 1);
+        EXPECT_TRUE(e.host.panesRoot->isUserInteractionEnabled());
+        EXPECT_TRUE(e.host.toolBar->isUserInteractionEnabled());
+
+        // Leaving the title another way saves it too.
+        ASSERT_TRUE(title.becomeFirstResponder());
+        title.setText("Harbour chart, revised");
+        title.resignFirstResponder();
+        EXPECT_EQ(e.stored(), (std::vector<std::string> { "Harbour chart, revised: low tide at noon" }));
+    }
+}
