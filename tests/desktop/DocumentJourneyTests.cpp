@@ -7,6 +7,8 @@
 #include "speech/SpeechTestSupport.h"
 
 #include "editor/DocumentEditor.h"
+#include "library/DbManager.h"
+#include "library/LumoItem.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/ThumbImageView.h"
@@ -271,6 +273,21 @@ TEST_F(DocumentJourney, TheTitleLeadsToTheDocumentHaloAndTheLauncherToTheDocumen
         return icon != nullptr;
     })) << "the documents row shows the open document";
     expectSoundLayout("the launcher's documents");
+}
+
+// A word typed into the title in the window and ended with Return is the open document's
+// title in the library at once, without waiting for the typing's pause.
+TEST_F(DocumentJourney, ATitleEndedWithReturnIsInTheLibraryAtOnce)
+{
+    auto title = documentTitleField();
+    clickOn(*title);
+    ASSERT_TRUE(waitFor([&] { return title->isFirstResponder(); })) << "the title takes the keys";
+    journey::type("Chart");
+    guitest::pressKey("Return");
+    ASSERT_TRUE(waitFor([&] { return !title->isFirstResponder(); })) << "Return ends the title's editing";
+    ASSERT_NE(title->text().find("Chart"), std::string::npos);
+    const long open = named("scribelsView")->tag();
+    EXPECT_EQ(library().getLumoRecordAt_tableName(static_cast<int>(open), "scribels_table").title.value_or(""), title->text());
 }
 
 // The counters keep each name beside its number wherever their label wraps; deleting the
