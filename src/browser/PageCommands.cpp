@@ -35,7 +35,7 @@ void stopSpinner(PaneState& pane)
 
 }
 
-PageCommands::PageCommands(PageCommandsHost& host) : m_host(host)
+PageCommands::PageCommands(const PageCommandsRoles& roles) : m_roles(roles)
 {
 }
 
@@ -88,19 +88,19 @@ bool PageCommands::awaitsAnything(int pane) const
 void PageCommands::receiveScriptMessage(WebView& webView, const std::string& message)
 {
     // Only a pane's current web view, and only the completions the pane waits for.
-    const int number = m_host.paneNumberOf(webView);
-    if (!m_host.pane(number))
+    const int number = m_roles.panes.paneNumberOf(webView);
+    if (!m_roles.panes.pane(number))
         return;
     if (browser::isTranslationBatchMessage(message)) {
-        m_host.translateBatch(number, message);
+        m_roles.translation.translateBatch(number, message);
         return;
     }
     if (message == "x-twwebview://dom-loaded") {
-        m_host.pageDOMLoaded(webView);
+        m_roles.panes.pageDOMLoaded(webView);
         return;
     }
     if (browser::isShortenMessage(message)) {
-        m_host.shortenLink(number, message);
+        m_roles.sharing.shortenLink(number, message);
         return;
     }
     if (!(browser::isSystemCommand(message) || browser::isEditionCommand(message)))
@@ -119,8 +119,8 @@ bool PageCommands::processURL(const std::string& urlText)
         // A feed's entry without a web address to open (an Atom entry's link that names no
         // relation counts as none) says so, where a tap on it would otherwise do nothing.
         if (command.kind == PageCommandKind::FeedItemDetail) {
-            const int current = m_host.currentPane();
-            m_host.notify(current >= 1 && current <= 3 ? browser::paneNoticeTitle(current) : std::string("Tellora Alert"),
+            const int current = m_roles.panes.currentPane();
+            m_roles.notices.notify(current >= 1 && current <= 3 ? browser::paneNoticeTitle(current) : std::string("Tellora Alert"),
                 "This feed entry gives no web address to open.", 5.0);
         }
         return answer;
@@ -131,74 +131,74 @@ bool PageCommands::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::TopSites:
-        m_host.insertTopSites(m_host.currentPane());
+        m_roles.panes.insertTopSites(m_roles.panes.currentPane());
         break;
 
     case PageCommandKind::TranslateWhenReady:
-        m_host.translatePagesThatMustTranslate();
+        m_roles.translation.translatePagesThatMustTranslate();
         break;
 
     case PageCommandKind::ReaderFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
-        PaneState& state = *m_host.pane(number);
+        PaneState& state = *m_roles.panes.pane(number);
         browser::evaluateLater(state, kTouchCalloutScript);
         if (command.number > 3 || browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);
         if (command.number > 3)
-            m_host.setReaderActivated(number, true);
+            m_roles.reading.setReaderActivated(number, true);
         stopSpinner(state);
         // Reader mode ready in pane 1 or 2 keeps the page as a read-later item.
         if (command.number == 4 || command.number == 5)
-            m_host.addCurrentPageToLibrary();
+            m_roles.reading.addCurrentPageToLibrary();
         if (command.number == 1 || command.number == 2)
-            m_host.translateAfterClean(command.number);
+            m_roles.translation.translateAfterClean(command.number);
         if (command.number == 3)
-            m_host.readAloud(3);
+            m_roles.speech.readAloud(3);
         break;
     }
 
     case PageCommandKind::MemoryMonitor:
-        m_host.startMemoryMonitor();
+        m_roles.notices.startMemoryMonitor();
         break;
 
     case PageCommandKind::Talk:
-        m_host.setSpeechLanguage("EnglishUs");
+        m_roles.speech.setSpeechLanguage("EnglishUs");
         if (command.language)
-            m_host.speakRemotely(command.text, *command.language);
+            m_roles.speech.speakRemotely(command.text, *command.language);
         break;
 
     case PageCommandKind::AvatarTalk:
-        m_host.setSpeechLanguage(command.language.value_or("EnglishUs"));
-        m_host.speakLocallyAfter(kAvatarTalkDelay, command.text);
+        m_roles.speech.setSpeechLanguage(command.language.value_or("EnglishUs"));
+        m_roles.speech.speakLocallyAfter(kAvatarTalkDelay, command.text);
         break;
 
     case PageCommandKind::HideAvatar:
-        m_host.hideAvatar();
+        m_roles.avatar.hideAvatar();
         break;
 
     case PageCommandKind::ShowAvatar:
-        if (!m_host.isAvatarShown())
-            m_host.showAvatar();
+        if (!m_roles.avatar.isAvatarShown())
+            m_roles.avatar.showAvatar();
         break;
 
     case PageCommandKind::PauseSpeech:
     case PageCommandKind::ResumeSpeech:
-        m_host.pauseSpeech();
+        m_roles.speech.pauseSpeech();
         break;
 
     case PageCommandKind::TranslationFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
-        PaneState& state = *m_host.pane(number);
+        PaneState& state = *m_roles.panes.pane(number);
         browser::setHidden(state.logoGoogle, true);
-        m_host.setPaneTranslated(number, true);
+        m_roles.translation.setPaneTranslated(number, true);
         stopSpinner(state);
         if (browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);
-        m_host.translationFinished(number);
+        m_roles.translation.translationFinished(number);
         if (command.number > 3)
-            m_host.readAloud(number);
+            m_roles.speech.readAloud(number);
         break;
     }
 
@@ -215,7 +215,7 @@ bool PageCommands::processURL(const std::string& urlText)
 
 void PageCommands::prepareForLoad(PaneState& pane, const std::string& address)
 {
-    m_host.stopQuietly(pane);
+    m_roles.panes.stopQuietly(pane);
     pane.prepareForLoad(address);
 }
 
@@ -223,41 +223,41 @@ void PageCommands::shareShortLink(const std::string& urlText, const std::string&
 {
     platform::log(format("shorten Bitly urlstring: %@", urlText));
     std::string message;
-    if (m_host.isSketching()) {
-        message = format("Lumorande Sketch: %@ ", m_host.takeSketchLink());
+    if (m_roles.sketch.isSketching()) {
+        message = format("Lumorande Sketch: %@ ", m_roles.sketch.takeSketchLink());
     } else {
-        message = text.empty() ? m_host.selectedWebText() : text;
+        message = text.empty() ? m_roles.sharing.selectedWebText() : text;
     }
     std::string address = browser::microblogShareAddress(message, link);
     platform::log(format("Twitter query: %@", address));
 
-    if (m_host.isSketching())
-        m_host.closeSketch();
+    if (m_roles.sketch.isSketching())
+        m_roles.sketch.closeSketch();
 
     int target = 2;
     bool splitAfterBusy = false;
-    if (m_host.isEditingDocument()) {
-        m_host.endDocumentTyping();
-        m_host.setCurrentPane(3);
-        m_host.contextToolBarAnimation();
+    if (m_roles.document.isEditingDocument()) {
+        m_roles.document.endDocumentTyping();
+        m_roles.panes.setCurrentPane(3);
+        m_roles.bars.contextToolBarAnimation();
         target = 3;
-    } else if (m_host.currentPane() != 1 && m_host.currentPane() != 3) {
-        if (m_host.pane(3)->browserView && m_host.pane(3)->browserView->isHidden())
-            m_host.toggleBrowserView(3);
+    } else if (m_roles.panes.currentPane() != 1 && m_roles.panes.currentPane() != 3) {
+        if (m_roles.panes.pane(3)->browserView && m_roles.panes.pane(3)->browserView->isHidden())
+            m_roles.bars.toggleBrowserView(3);
         target = 3;
         splitAfterBusy = true;
-    } else if (m_host.pane(2)->browserView && m_host.pane(2)->browserView->isHidden()) {
-        m_host.toggleBrowserView(2);
+    } else if (m_roles.panes.pane(2)->browserView && m_roles.panes.pane(2)->browserView->isHidden()) {
+        m_roles.bars.toggleBrowserView(2);
     }
-    PaneState& state = *m_host.pane(target);
+    PaneState& state = *m_roles.panes.pane(target);
     browser::showBusy(state);
     if (splitAfterBusy)
-        m_host.contextToolBarAnimation();
+        m_roles.bars.contextToolBarAnimation();
     prepareForLoad(state, address);
     // An empty message gives no address and so nothing to load.
     if (auto url = net::parseWebAddress(address); url && state.webView)
         state.webView->loadRequest(browser::pageRequest(*url));
-    m_host.clearSelectedWebText();
+    m_roles.sharing.clearSelectedWebText();
 }
 
 void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
@@ -268,21 +268,21 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
         return;
     int target = feedPane == 2 ? 3 : 2;
     int current = feedPane;
-    PaneState& item = *m_host.pane(target);
-    m_host.stopQuietly(item);
+    PaneState& item = *m_roles.panes.pane(target);
+    m_roles.panes.stopQuietly(item);
     browser::setHidden(item.download, true);
-    browser::setHidden(m_host.readAloudButton(), true);
-    m_host.setReaderActivated(target, false);
-    m_host.leaveFeedPage(target);
+    browser::setHidden(m_roles.bars.readAloudButton(), true);
+    m_roles.reading.setReaderActivated(target, false);
+    m_roles.reading.leaveFeedPage(target);
     browser::setHidden(item.logoGoogle, true);
-    m_host.setPaneTranslated(target, true);
-    browser::setHidden(m_host.feedButton(), true);
-    m_host.setCurrentPane(current);
-    m_host.contextToolBarAnimation();
-    browser::showResting(*m_host.pane(current), current);
+    m_roles.translation.setPaneTranslated(target, true);
+    browser::setHidden(m_roles.bars.feedButton(), true);
+    m_roles.panes.setCurrentPane(current);
+    m_roles.bars.contextToolBarAnimation();
+    browser::showResting(*m_roles.panes.pane(current), current);
     prepareForLoad(item, itemURL);
     browser::showBusy(item);
-    m_host.showSelectedTab(target);
+    m_roles.bars.showSelectedTab(target);
     if (item.webView)
         item.webView->loadRequest(browser::pageRequest(*url));
 }

@@ -175,7 +175,17 @@ const char* LumorandeViewController::domReadyPoller()
 
 namespace {
 
-class ScreenForPageCommands final : public PageCommandsHost {
+// The screen in every part the page commands ask of it.
+class ScreenForPageCommands final : public PageCommandsPanes,
+                                    public PageCommandsBars,
+                                    public PageCommandsReading,
+                                    public PageCommandsTranslation,
+                                    public PageCommandsSpeech,
+                                    public PageCommandsAvatar,
+                                    public PageCommandsNotices,
+                                    public PageCommandsSharing,
+                                    public PageCommandsSketch,
+                                    public PageCommandsDocument {
 public:
     explicit ScreenForPageCommands(LumorandeViewController& controller) : c(controller) { }
 
@@ -247,8 +257,9 @@ private:
 
 std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
 {
-    m_pageCommandsHost = std::make_unique<ScreenForPageCommands>(*this);
-    return std::make_unique<PageCommands>(*m_pageCommandsHost);
+    auto screen = std::make_shared<ScreenForPageCommands>(*this);
+    m_pageCommandsScreen = screen;
+    return std::make_unique<PageCommands>(PageCommandsRoles::playedBy(*screen));
 }
 
 void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, const std::string& message)

@@ -729,7 +729,8 @@ private:
     std::unique_ptr<Halo> m_halo { makeHalo() };
     std::shared_ptr<CommandSheetActions> makeSheetActions();
     std::shared_ptr<CommandSheetActions> m_sheetActions { makeSheetActions() };
-    std::unique_ptr<PageCommandsHost> m_pageCommandsHost;
+    // The screen in the roles the page commands ask of it, which they hold by reference.
+    std::shared_ptr<void> m_pageCommandsScreen;
     std::unique_ptr<PageCommands> makePageCommands();
     std::unique_ptr<PageCommands> m_pageCommands { makePageCommands() };
 };

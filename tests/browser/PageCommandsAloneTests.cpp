@@ -1,11 +1,13 @@
-// Page commands built alone, against a fake of the screen around them: each command asks
-// the screen for what it means (a table of commands and the requests they make), a script
-// message counts only from a pane's current web view and only when the pane awaits it, and
-// a feed's entry opens in the pane beside its feed.
+// Page commands built alone, against fakes of the roles the screen plays for them: each
+// command asks the role it means (a table of commands and the requests they make), a
+// script message counts only from a pane's current web view and only when the pane awaits
+// it, a feed's entry opens in the pane beside its feed, and the micro-blog's share page
+// opens beside what the person works on with the text it came from.
 
-#include "support/FakePageCommandsHost.h"
+#include "support/FakePageCommandsRoles.h"
 #include "support/TestSupport.h"
 
+#include "browser/PageCommand.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PageCommands.h"
 
@@ -17,14 +19,14 @@
 #include <vector>
 
 using namespace platform;
-using testsupport::FakePageCommandsHost;
+using testsupport::FakePageCommandsRoles;
 
 namespace {
 
 struct AloneCommands {
     testsupport::VirtualTime time;
-    FakePageCommandsHost host;
-    PageCommands commands { host };
+    FakePageCommandsRoles host;
+    PageCommands commands { PageCommandsRoles::playedBy(host) };
 };
 
 }
@@ -41,11 +43,14 @@ TEST(PageCommandsAlone, EachCommandAsksTheScreenForWhatItMeans)
         { "lumorande://readerFinished=3", { "readAloud 3" } },
         { "lumorande://readerFinished=5", { "reader on 2", "addCurrentPageToLibrary" } },
         { "lumorande://readerFinished=6", { "reader on 3" } },
-        { "lumorande://translationFinished=2", { "translated 2" } },
-        { "lumorande://translationFinished=4", { "translated 1", "readAloud 1" } },
+        { "lumorande://translationFinished=2", { "translated 2", "translationFinished 2" } },
+        { "lumorande://translationFinished=4", { "translated 1", "translationFinished 1", "readAloud 1" } },
         { "lumorande://ktalk::hello::EnglishGb", { "language EnglishUs", "speakRemotely hello EnglishGb" } },
         { "lumorande://kavatartalk::hi", { "language EnglishUs", "speakLocally hi" } },
         { "lumorande://kmemory", { "startMemoryMonitor" } },
+        { "lumorande://kshowavatar", { "showAvatar" } },
+        { "lumorande://khideavatar", { "hideAvatar" } },
+        { "lumorande://kresumetts", { "pauseSpeech" } },
         { "lumorande://tsFinished", { "translatePagesThatMustTranslate" } },
         { "lumorande://RSSitemDetail", { "notify Pane 2: This feed entry gives no web address to open." } },
         { "lumorande://nothing", {} },
@@ -97,14 +102,65 @@ TEST(PageCommandsAlone, AFeedEntryOpensInThePaneBesideItsFeed)
         AloneCommands a;
         a.commands.processURL("lumorande://RSSitemDetail::link::http://commands.test/entry::browser::" + std::to_string(c.feedPane));
         EXPECT_EQ(a.host.current, c.feedPane);
+        const std::string target = std::to_string(c.target);
         EXPECT_EQ(a.host.asked,
-            (std::vector<std::string> { "reader off " + std::to_string(c.target), "leaveFeedPage " + std::to_string(c.target),
-                "translated " + std::to_string(c.target) }));
+            (std::vector<std::string> { "reader off " + target, "leaveFeedPage " + target, "translated " + target,
+                "contextToolBarAnimation", "showSelectedTab " + target }));
+        // The bar's buttons for the feed's page go.
+        EXPECT_TRUE(a.host.readAloudBarButton->isHidden());
+        EXPECT_TRUE(a.host.feedBarButton->isHidden());
         const PaneState& item = a.host.panes[static_cast<std::size_t>(c.target - 1)];
         EXPECT_EQ(item.currentURL(), "http://commands.test/entry");
         a.time.advance(1);
         auto request = a.host.web(c.target).request();
         ASSERT_TRUE(request);
         EXPECT_EQ(request->url().absoluteString(), "http://commands.test/entry");
+    }
+}
+
+TEST(PageCommandsAlone, AShownAvatarIsNotShownAgain)
+{
+    AloneCommands a;
+    a.host.avatarShown = true;
+    a.commands.processURL("lumorande://kshowavatar");
+    EXPECT_TRUE(a.host.asked.empty());
+}
+
+TEST(PageCommandsAlone, TheSharePageOpensBesideTheWorkWithTheTextItCameFrom)
+{
+    struct Case {
+        const char* name;
+        int current;
+        bool paneThreeHidden;
+        bool editingDocument;
+        bool sketching;
+        const char* text;
+        int target;
+        const char* message;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        { "the selection, beside pane 1", 1, false, false, false, "", 2, "Selected words", {} },
+        { "the page's own text wins", 1, false, false, false, "Own%20text", 2, "Own%20text", {} },
+        { "beside pane 2", 2, false, false, false, "", 3, "Selected words", { "contextToolBarAnimation" } },
+        { "a hidden pane 3 opens", 2, true, false, false, "", 3, "Selected words", { "toggleBrowserView 3", "contextToolBarAnimation" } },
+        { "beside the document", 1, false, true, false, "", 3, "Selected words", { "endDocumentTyping", "contextToolBarAnimation" } },
+        { "the sketch's link", 1, false, false, true, "", 2, "Lumorande Sketch: http://sketch.test/1 ", { "closeSketch" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AloneCommands a;
+        a.host.current = c.current;
+        a.host.selection = "Selected words";
+        a.host.editingDocument = c.editingDocument;
+        a.host.sketching = c.sketching;
+        a.host.sketchLink = "http://sketch.test/1";
+        a.host.panes[2].browserView->setHidden(c.paneThreeHidden);
+        a.commands.shareShortLink("lumorande://shortenFinished", c.text, "http://short.test/x");
+        EXPECT_EQ(a.host.asked, c.asked);
+        const PaneState& share = a.host.panes[static_cast<std::size_t>(c.target - 1)];
+        EXPECT_EQ(share.currentURL(), browser::microblogShareAddress(c.message, "http://short.test/x"));
+        // The selection is shared once.
+        EXPECT_EQ(a.host.selectedWebText(), "");
     }
 }
