@@ -1,6 +1,20 @@
 #include "browser/CommandSheet.h"
 
+#include <iterator>
+
 using namespace platform;
+
+std::vector<SheetRow> sheetrows::forHold(HeldElements held)
+{
+    std::vector<SheetRow> rows;
+    if (held.link)
+        rows.insert(rows.end(), std::begin(kLink), std::end(kLink));
+    if (held.picture)
+        rows.insert(rows.end(), std::begin(kPicture), std::end(kPicture));
+    if (held.pdf)
+        rows.insert(rows.end(), std::begin(kPDF), std::end(kPDF));
+    return rows;
+}
 
 std::shared_ptr<CommandSheet> CommandSheet::create(std::vector<SheetRow> rows, Handler handler)
 {

@@ -5,7 +5,9 @@
 // delegate: a choice reaches the handler it was made with, with the sheet and the button's
 // index; commandAt tells the command of that button (nothing for a closing without one).
 // CommandSheetActions (CommandSheetActions.cpp) runs the main screen's commands; what they
-// need of the screen comes through CommandSheetHost.
+// need of the screen comes through the roles of CommandSheetRoles.h.
+
+#include "browser/CommandSheetRoles.h"
 
 #include "platform/ui/ActionSheet.h"
 
@@ -16,12 +18,6 @@
 #include <vector>
 
 class BodyDownload;
-class InPageScripts;
-struct PaneState;
-
-namespace platform {
-class Image;
-}
 
 enum class SheetCommand {
     // The web link and picture sheet.
@@ -53,6 +49,13 @@ struct SheetRow {
     SheetCommand command;
 };
 
+// What a hold on a page found under it.
+struct HeldElements {
+    bool link { false };
+    bool picture { false };
+    bool pdf { false };
+};
+
 // The rows of the main screen's sheets, in the order they show.
 namespace sheetrows {
 
@@ -81,6 +84,9 @@ inline constexpr SheetRow kDocumentOptions[] {
     { "Toggle Full Screen", SheetCommand::ToggleFullScreen },
     { "Minimize Scribel", SheetCommand::MinimizeDocument },
 };
+// The sheet a hold opens: the link's rows, the picture's, then the PDF page's, for each
+// found.
+std::vector<SheetRow> forHold(HeldElements held);
 // Its second row deletes the icon's record; `deleteTitle` names what kind it is.
 inline std::vector<SheetRow> deleteConfirmation(const char* deleteTitle)
 {
@@ -109,58 +115,6 @@ private:
     std::shared_ptr<platform::ActionSheet> m_sheet;
 };
 
-// The link, its text and the picture under the hold a sheet was opened for.
-struct SheetPressedElements {
-    std::string href;
-    std::string text;
-    std::string imgSrc;
-};
-
-// What the sheets' commands ask of the screen around them.
-class CommandSheetHost {
-public:
-    virtual ~CommandSheetHost() = default;
-
-    virtual bool isPaintingSketch() const = 0;
-    virtual bool isDeviceConnected() const = 0;
-    virtual void noNetworkAlert() = 0;
-    virtual void hideCortain() = 0;
-    // The elements under the last hold on a page.
-    virtual SheetPressedElements pressedElements() const = 0;
-    // No link or picture sheet is up any more.
-    virtual void sheetClosed() = 0;
-    // A pop-up notification under the alert title.
-    virtual void tell(const std::string& text, double seconds) = 0;
-
-    // ---- The launcher ----
-    // The icon whose deletion the sheet confirmed is deleted.
-    virtual void deletePendingDocument() = 0;
-    // Nothing when the launcher has no background view.
-    virtual void setLauncherBackground(const std::shared_ptr<platform::Image>& picture) = 0;
-
-    // ---- The panes ----
-    virtual int currentPane() const = 0;
-    virtual PaneState* pane(int number) = 0;
-    virtual const InPageScripts& inPageScripts() const = 0;
-    // The pane takes its shortening script's report once (PageCommandGate.h).
-    virtual void awaitShortenedLink(int pane) = 0;
-    // Saves the pane's page for later reading on a later turn of the run loop.
-    virtual void saveReadLaterOfflineSoon(int pane) = 0;
-    virtual void openURLInNewWindow(const std::string& url) = 0;
-    virtual void facebookPostLink_textLink(const std::string& link, const std::string& text) = 0;
-    virtual void emailLinkContextMenu_textLink(const std::string& link, const std::string& text) = 0;
-
-    // ---- The open document ----
-    virtual bool hasDocumentTextView() const = 0;
-    virtual std::string documentText() const = 0;
-    virtual bool isDocumentMaximized() const = 0;
-    virtual void makeRemoteTTS_lang(const std::string& text, const std::string& language) = 0;
-    virtual void emailScribel() = 0;
-    virtual void previewHTMLScribel() = 0;
-    virtual void maximizeMinimizeScribel() = 0;
-    virtual void minimizeScribelToolbar() = 0;
-};
-
 // The commands of the main screen's sheets: the web link and picture sheet, the document
 // options sheet and the icon delete confirmation. Each command says whether it first hides
 // the curtain, whether it needs the network, and what it does. Picture commands act once
@@ -168,7 +122,8 @@ public:
 // feature holds the fetches, so one still under way when the screen goes does nothing.
 class CommandSheetActions final : public std::enable_shared_from_this<CommandSheetActions> {
 public:
-    explicit CommandSheetActions(std::unique_ptr<CommandSheetHost> host);
+    // `rolePlayer` keeps the object playing the roles alive as long as the commands.
+    explicit CommandSheetActions(const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer = nullptr);
     ~CommandSheetActions();
     CommandSheetActions(const CommandSheetActions&) = delete;
     CommandSheetActions& operator=(const CommandSheetActions&) = delete;
@@ -189,6 +144,7 @@ private:
     void postLinkToMicroblog(const SheetPressedElements& pressed);
     void readDocument(const char* language);
 
-    std::unique_ptr<CommandSheetHost> m_host;
+    std::shared_ptr<void> m_rolePlayer;
+    CommandSheetRoles m_roles;
     std::vector<std::shared_ptr<BodyDownload>> m_pictureFetches;
 };

@@ -60,7 +60,9 @@ struct CommandSheetActions::Action {
     void (*run)(CommandSheetActions&, const SheetPressedElements&);
 };
 
-CommandSheetActions::CommandSheetActions(std::unique_ptr<CommandSheetHost> host) : m_host(std::move(host))
+CommandSheetActions::CommandSheetActions(const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
+    : m_rolePlayer(std::move(rolePlayer)),
+      m_roles(roles)
 {
 }
 
@@ -96,10 +98,10 @@ void CommandSheetActions::setWallpaper(const std::shared_ptr<Image>& picture)
     }
     if (!background) {
         // The old background stays; the user learns why nothing changed.
-        m_host->tell(browser::kPictureNotDownloadedNotice, 5.0);
+        m_roles.window.tell(browser::kPictureNotDownloadedNotice, 5.0);
         return;
     }
-    m_host->setLauncherBackground(background);
+    m_roles.launcher.setLauncherBackground(background);
     auto png = background->pngData();
     if (!png.ok() || !FileManager::writeData(path::appendingPathComponent(Folders::documents(), "background.png"), png.value()).ok())
         platform::log("The launcher background could not be written.");
@@ -107,8 +109,8 @@ void CommandSheetActions::setWallpaper(const std::shared_ptr<Image>& picture)
 
 void CommandSheetActions::saveCurrentPageAsPDF()
 {
-    const int current = m_host->currentPane();
-    PaneState* state = m_host->pane(current);
+    const int current = m_roles.panes.currentPane();
+    PaneState* state = m_roles.panes.pane(current);
     if (!state)
         return;
     browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
@@ -117,23 +119,23 @@ void CommandSheetActions::saveCurrentPageAsPDF()
     browser::setNetworkActivity(true);
     browser::setHidden(state->title, true);
     browser::setHidden(state->haloBrowserMenuButton, true);
-    m_host->saveReadLaterOfflineSoon(current);
+    m_roles.panes.saveReadLaterOfflineSoon(current);
 }
 
 // A maximized document steps back first, so that a share page shows beside it.
 void CommandSheetActions::leaveMaximizedDocument()
 {
-    if (m_host->isDocumentMaximized())
-        m_host->maximizeMinimizeScribel();
+    if (m_roles.document.isDocumentMaximized())
+        m_roles.document.maximizeMinimizeScribel();
 }
 
 void CommandSheetActions::postLinkToMicroblog(const SheetPressedElements& pressed)
 {
     leaveMaximizedDocument();
-    const int current = m_host->currentPane();
-    if (PaneState* state = m_host->pane(current); state && !pressed.href.empty()) {
-        m_host->awaitShortenedLink(current);
-        browser::evaluateLater(*state, m_host->inPageScripts().bitlyJS());
+    const int current = m_roles.panes.currentPane();
+    if (PaneState* state = m_roles.panes.pane(current); state && !pressed.href.empty()) {
+        m_roles.panes.awaitShortenedLink(current);
+        browser::evaluateLater(*state, m_roles.panes.inPageScripts().bitlyJS());
         browser::evaluateLater(*state, browser::shortLinkCall(pressed.href, pressed.text));
     }
 }
@@ -142,8 +144,8 @@ void CommandSheetActions::readDocument(const char* language)
 {
     // The document is read whatever was selected on a page before; an empty one is
     // answered with the read's own notice that there is no text.
-    if (m_host->hasDocumentTextView())
-        m_host->makeRemoteTTS_lang(m_host->documentText(), language);
+    if (m_roles.document.hasDocumentTextView())
+        m_roles.documentOutput.makeRemoteTTS_lang(m_roles.document.documentText(), language);
 }
 
 void CommandSheetActions::run(const CommandSheet& sheet, int index)
@@ -155,53 +157,53 @@ void CommandSheetActions::run(const CommandSheet& sheet, int index)
         // The web link and picture sheet.
         { SheetCommand::SavePicture, true, true, [](Actions& a, const Pressed& pressed) {
             a.withPicture(pressed, [](Actions& self, const Pressed&, const std::shared_ptr<Image>& image) {
-                self.m_host->tell(browser::saveFetchedPicture(image), kPictureNoticeTime);
+                self.m_roles.window.tell(browser::saveFetchedPicture(image), kPictureNoticeTime);
             });
         } },
         { SheetCommand::CopyPicture, true, true, [](Actions& a, const Pressed& pressed) {
             a.withPicture(pressed, [](Actions& self, const Pressed& held, const std::shared_ptr<Image>& image) {
-                self.m_host->tell(browser::copyFetchedPicture(image, held.imgSrc), kPictureNoticeTime);
+                self.m_roles.window.tell(browser::copyFetchedPicture(image, held.imgSrc), kPictureNoticeTime);
             });
         } },
         { SheetCommand::LauncherWallpaper, true, false, [](Actions& a, const Pressed& pressed) {
             a.withPicture(pressed, [](Actions& self, const Pressed&, const std::shared_ptr<Image>& image) { self.setWallpaper(image); });
         } },
-        { SheetCommand::OpenInNewWindow, true, false, [](Actions& a, const Pressed& pressed) { a.m_host->openURLInNewWindow(pressed.href); } },
+        { SheetCommand::OpenInNewWindow, true, false, [](Actions& a, const Pressed& pressed) { a.m_roles.links.openURLInNewWindow(pressed.href); } },
         { SheetCommand::OpenInSystemBrowser, true, true, [](Actions&, const Pressed& pressed) { openInSystemBrowser(pressed); } },
         { SheetCommand::SavePDF, true, true, [](Actions& a, const Pressed&) { a.saveCurrentPageAsPDF(); } },
         { SheetCommand::PostLinkToMicroblog, true, true, [](Actions& a, const Pressed& pressed) { a.postLinkToMicroblog(pressed); } },
         { SheetCommand::ShareLinkToSocialNetwork, true, true, [](Actions& a, const Pressed& pressed) {
             a.leaveMaximizedDocument();
-            a.m_host->facebookPostLink_textLink(pressed.href, pressed.text);
+            a.m_roles.links.facebookPostLink_textLink(pressed.href, pressed.text);
         } },
-        { SheetCommand::MailLink, false, false, [](Actions& a, const Pressed& pressed) { a.m_host->emailLinkContextMenu_textLink(pressed.href, pressed.text); } },
+        { SheetCommand::MailLink, false, false, [](Actions& a, const Pressed& pressed) { a.m_roles.links.emailLinkContextMenu_textLink(pressed.href, pressed.text); } },
         { SheetCommand::CopyLink, true, false, [](Actions&, const Pressed& pressed) { copySheetText(pressed.href); } },
         // The document options sheet.
-        { SheetCommand::MailDocument, true, false, [](Actions& a, const Pressed&) { a.m_host->emailScribel(); } },
-        { SheetCommand::WebPreview, true, false, [](Actions& a, const Pressed&) { a.m_host->previewHTMLScribel(); } },
+        { SheetCommand::MailDocument, true, false, [](Actions& a, const Pressed&) { a.m_roles.documentOutput.emailScribel(); } },
+        { SheetCommand::WebPreview, true, false, [](Actions& a, const Pressed&) { a.m_roles.documentOutput.previewHTMLScribel(); } },
         { SheetCommand::ReadDocumentInAmericanEnglish, true, false, [](Actions& a, const Pressed&) { a.readDocument("EnglishUs"); } },
         { SheetCommand::ReadDocumentInBritishEnglish, true, false, [](Actions& a, const Pressed&) { a.readDocument("EnglishGb"); } },
-        { SheetCommand::CopyDocument, true, false, [](Actions& a, const Pressed&) { copySheetText(a.m_host->documentText()); } },
-        { SheetCommand::ToggleFullScreen, true, false, [](Actions& a, const Pressed&) { a.m_host->maximizeMinimizeScribel(); } },
-        { SheetCommand::MinimizeDocument, true, false, [](Actions& a, const Pressed&) { a.m_host->minimizeScribelToolbar(); } },
+        { SheetCommand::CopyDocument, true, false, [](Actions& a, const Pressed&) { copySheetText(a.m_roles.document.documentText()); } },
+        { SheetCommand::ToggleFullScreen, true, false, [](Actions& a, const Pressed&) { a.m_roles.document.maximizeMinimizeScribel(); } },
+        { SheetCommand::MinimizeDocument, true, false, [](Actions& a, const Pressed&) { a.m_roles.document.minimizeScribelToolbar(); } },
     };
     // clang-format on
 
     // Closing the sheet without a choice runs nothing.
     const auto command = sheet.commandAt(index);
     if (command == SheetCommand::DeleteDocument)
-        m_host->deletePendingDocument();
+        m_roles.launcher.deletePendingDocument();
     const auto* action
         = std::find_if(std::begin(kSheetActions), std::end(kSheetActions), [&](const Action& entry) { return entry.command == command; });
-    if (action != std::end(kSheetActions) && !m_host->isPaintingSketch()) {
+    if (action != std::end(kSheetActions) && !m_roles.press.isPaintingSketch()) {
         if (action->hidesCurtain)
-            m_host->hideCortain();
+            m_roles.window.hideCortain();
         // The rows that need the network stop here when it is gone; the sheet flag stays.
-        if (action->needsNetwork && !m_host->isDeviceConnected()) {
-            m_host->noNetworkAlert();
+        if (action->needsNetwork && !m_roles.window.isDeviceConnected()) {
+            m_roles.window.noNetworkAlert();
             return;
         }
-        action->run(*this, m_host->pressedElements());
+        action->run(*this, m_roles.press.pressedElements());
     }
-    m_host->sheetClosed();
+    m_roles.press.sheetClosed();
 }

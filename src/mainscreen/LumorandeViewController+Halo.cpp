@@ -234,7 +234,13 @@ private:
 };
 
 // The screen as the sheets' commands see it.
-class SheetScreen final : public CommandSheetHost {
+class SheetScreen final : public CommandSheetPress,
+                          public CommandSheetWindow,
+                          public CommandSheetLauncher,
+                          public CommandSheetPanes,
+                          public CommandSheetLinks,
+                          public CommandSheetDocument,
+                          public CommandSheetDocumentOutput {
 public:
     explicit SheetScreen(LumorandeViewController& controller) : m_c(controller) { }
 
@@ -341,7 +347,8 @@ void LumorandeViewController::didPressScribelContextTextMenu()
 
 std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()
 {
-    return std::make_shared<CommandSheetActions>(std::make_unique<SheetScreen>(*this));
+    auto screen = std::make_shared<SheetScreen>(*this);
+    return std::make_shared<CommandSheetActions>(CommandSheetRoles::playedBy(*screen), screen);
 }
 
 CommandSheet::Handler LumorandeViewController::sheetCommandHandler()

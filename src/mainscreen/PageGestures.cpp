@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <iterator>
 #include <utility>
 
 using namespace platform;
@@ -603,13 +602,7 @@ void PageGestures::showContextualSheet(const ElementsFound& found, Point panePoi
 {
     if (!found.hasPDF)
         m_roles.selection.setSelectedWebTagsString(found.tags);
-    std::vector<SheetRow> rows;
-    if (found.isTalkable)
-        rows.insert(rows.end(), std::begin(sheetrows::kLink), std::end(sheetrows::kLink));
-    if (found.hasImage)
-        rows.insert(rows.end(), std::begin(sheetrows::kPicture), std::end(sheetrows::kPicture));
-    if (found.hasPDF)
-        rows.insert(rows.end(), std::begin(sheetrows::kPDF), std::end(sheetrows::kPDF));
+    auto rows = sheetrows::forHold({ .link = found.isTalkable, .picture = found.hasImage, .pdf = found.hasPDF });
     auto commands = CommandSheet::create(std::move(rows), m_roles.halo.sheetCommandHandler());
     m_contextualSheetDelegate = commands;
     auto sheet = commands->sheet();
