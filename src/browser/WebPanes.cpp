@@ -14,7 +14,6 @@
 
 #include "browser/InPageScripts.h"
 #include "browser/PaneControls.h"
-#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -69,7 +68,7 @@ void setInteractive(const std::shared_ptr<View>& view)
 
 }
 
-WebPanes::WebPanes(WebPanesHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
+WebPanes::WebPanes(const WebPanesRoles& roles, const InPageScripts& scripts) : m_roles(roles), m_scripts(scripts)
 {
     // Each page a pane has loaded goes into the pane's history.
     for (auto& each : m_panes)
@@ -114,7 +113,7 @@ void WebPanes::connectWebViews(const std::weak_ptr<TextFieldDelegate>& addressFi
 {
     for (auto& state : m_panes) {
         if (state.webView) {
-            state.webView->setDelegate(m_host.webViewDelegate());
+            state.webView->setDelegate(m_roles.place.webViewDelegate());
             state.webView->setDocumentScripts(pageScripts());
         }
         if (state.URLSearchInput)
@@ -131,14 +130,14 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
     if (number == 3) {
         if (request && state->webView)
             state->webView->loadRequest(*request);
-        setInteractive(m_host.panesArea());
+        setInteractive(m_roles.place.panesArea());
         return;
     }
 
-    platform::log(format("Memory before reset %d", m_host.memoryAvailable()));
+    platform::log(format("Memory before reset %d", m_roles.window.memoryAvailable()));
     if (!state->webView) {
         if (number == 1)
-            setInteractive(m_host.panesArea());
+            setInteractive(m_roles.place.panesArea());
         return;
     }
 
@@ -151,19 +150,19 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
     old->loadHTMLString_baseURL("", std::nullopt);
     cleanWebView(old);
     state->webView.reset();
-    platform::log(format(number == 1 ? "Memory before reset13 %d" : "Memory after reset 2 %d", m_host.memoryAvailable()));
+    platform::log(format(number == 1 ? "Memory before reset13 %d" : "Memory after reset 2 %d", m_roles.window.memoryAvailable()));
 
     const bool pad = isPadIdiom();
     auto web = WebView::create(pad ? Rect(0, 44, 768, 980) : Rect(0, 44, 320, 436));
     if (!web) {
         platform::log("No web view could be made for the pane.");
-        setInteractive(m_host.panesArea());
+        setInteractive(m_roles.place.panesArea());
         return;
     }
-    Rect frame = paneWebViewFrame(number, pad, m_host.isLandscape());
+    Rect frame = paneWebViewFrame(number, pad, m_roles.window.isLandscape());
     // The page spans its pane on a screen wider than the device's. While the panes keep
     // fixed places, the new view takes the old one's place in its pane.
-    if (m_host.isFixedPaneMode())
+    if (m_roles.place.isFixedPaneMode())
         frame = oldFrame;
     else if (state->browserView)
         frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
@@ -183,7 +182,7 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
         web->setDataDetectorTypes(DataDetectorTypeNone);
     web->setTag(0);
     web->setUserInteractionEnabled(true);
-    web->setDelegate(m_host.webViewDelegate());
+    web->setDelegate(m_roles.place.webViewDelegate());
     web->setDocumentScripts(pageScripts());
     setAccessibleName(*web, "Pane " + std::to_string(number));
     state->webView = web;
@@ -206,7 +205,7 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
     if (number == 2 && state->browserView && state->browserView->isHidden())
         browser::setHidden(state->title, true);
 
-    setInteractive(m_host.panesArea());
+    setInteractive(m_roles.place.panesArea());
 }
 
 void WebPanes::cleanWebView(const std::shared_ptr<WebView>& webView)
@@ -276,7 +275,7 @@ void WebPanes::delCookies()
     // One store for the application and its pages: clearing it clears the pages' cookies
     // too, also those the pages set a moment ago.
     net::CookieJar::shared().removeAll();
-    m_host.notify("Tellora Alert", "Web Browser Cookies deleted", 5.0);
+    m_roles.window.notify("Tellora Alert", "Web Browser Cookies deleted", 5.0);
 }
 
 void WebPanes::stopQuietly(PaneState& state)
@@ -286,13 +285,13 @@ void WebPanes::stopQuietly(PaneState& state)
     state.webView->setDelegate({});
     if (state.webView->isLoading())
         state.webView->stopLoading();
-    state.webView->setDelegate(m_host.webViewDelegate());
+    state.webView->setDelegate(m_roles.place.webViewDelegate());
 }
 
 void WebPanes::openURLInWindow(const std::string& url)
 {
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     auto address = net::parseWebAddress(url);
@@ -305,8 +304,8 @@ void WebPanes::openURLInWindow(const std::string& url)
 
 void WebPanes::openURLInNewWindow(const std::string& url)
 {
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     auto address = net::parseWebAddress(url);
@@ -314,7 +313,7 @@ void WebPanes::openURLInNewWindow(const std::string& url)
         return;
     PaneState& third = *pane(3);
     if (third.browserView && third.browserView->isHidden())
-        m_host.toggleBrowserView(3);
+        m_roles.place.toggleBrowserView(3);
     browser::setHidden(third.webStop, false);
     if (!third.webView)
         return;
@@ -329,8 +328,8 @@ void WebPanes::openLinkInAnotherPane(const std::string& url)
         openURLInNewWindow(url);
         return;
     }
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     auto address = net::parseWebAddress(url);
@@ -338,7 +337,7 @@ void WebPanes::openLinkInAnotherPane(const std::string& url)
         return;
     PaneState& second = *pane(2);
     if (!browser::isPaneShown(second, 2))
-        m_host.toggleBrowserView(2);
+        m_roles.place.toggleBrowserView(2);
     browser::showBusy(second);
     stopQuietly(second);
     second.prepareForLoad(address->absoluteString());
@@ -354,7 +353,7 @@ void WebPanes::stop_webView(int number)
     if (!state)
         return;
 
-    if (m_host.isReaderActivated(number) || m_host.isPaneTranslated(number)) {
+    if (m_roles.pageModes.isReaderActivated(number) || m_roles.pageModes.isPaneTranslated(number)) {
         // The page comes back without the reader's or the translation's changes.
         browser::setHidden(state->title, false);
         browser::setHidden(state->webStop, true);
@@ -367,11 +366,11 @@ void WebPanes::stop_webView(int number)
         return;
     }
 
-    if (!m_host.readingList().isRSSActivated(number))
-        m_host.detectRSSReader(number);
-    m_host.detectArticle(number);
+    if (!m_roles.pageModes.isRSSActivated(number))
+        m_roles.loads.detectRSSReader(number);
+    m_roles.loads.detectArticle(number);
     updateBrowserBackForwardButtons();
-    m_host.updateURLTextField();
+    m_roles.bars.updateURLTextField();
 
     browser::setHidden(state->logoGoogle, true);
     state->forgetLoads();
@@ -381,7 +380,7 @@ void WebPanes::stop_webView(int number)
         return;
     state->webView->setDelegate({});
     state->webView->stopLoading();
-    browser::setTitleFromPage(*state, m_host.webViewDelegate(), [state](const std::string& title) {
+    browser::setTitleFromPage(*state, m_roles.place.webViewDelegate(), [state](const std::string& title) {
         if (title.empty())
             browser::setHidden(state->URLSearchButton, false);
     });
@@ -389,13 +388,13 @@ void WebPanes::stop_webView(int number)
         auto request = state->webView->request();
         state->URLSearchInput->setText(request ? request->url().absoluteString() : std::string());
     }
-    m_host.hideCortain();
-    state->webView->setDelegate(m_host.webViewDelegate());
+    m_roles.window.hideCortain();
+    state->webView->setDelegate(m_roles.place.webViewDelegate());
 }
 
 void WebPanes::loadBlankPage(int number)
 {
-    m_host.expectBlankPage();
+    m_roles.loads.expectBlankPage();
     PaneState* state = pane(number);
     if (!state)
         return;
@@ -406,23 +405,23 @@ void WebPanes::loadBlankPage(int number)
     browser::setHidden(state->download, true);
     browser::showResting(*state, 1);
     state->forgetLoads();
-    m_host.readingList().setRSSActivated(number, false);
-    m_host.setReaderActivated(number, false);
-    if (auto field = m_host.URLBarField())
+    m_roles.pageModes.setRSSActivated(number, false);
+    m_roles.pageModes.setReaderActivated(number, false);
+    if (auto field = m_roles.bars.URLBarField())
         field->setText("");
     browser::setTitle(*state, "");
     if (state->webView)
-        state->webView->setDelegate(m_host.webViewDelegate());
+        state->webView->setDelegate(m_roles.place.webViewDelegate());
     delayedReset(number, std::nullopt);
 }
 
 void WebPanes::loadBlankPagePressed()
 {
-    m_host.hideCortain();
-    if (auto field = m_host.URLBarField())
+    m_roles.window.hideCortain();
+    if (auto field = m_roles.bars.URLBarField())
         field->resignFirstResponder();
     loadBlankPage(m_currentPane);
-    m_host.setTypingInLauncherField(false);
+    m_roles.launcher.setTypingInLauncherField(false);
 }
 
 void WebPanes::updateBrowsersUINoNetwork()
@@ -438,6 +437,6 @@ void WebPanes::updateBrowsersUINoNetwork()
         browser::showResting(state, n);
         browser::setHidden(state.logoGoogle, true);
         if (state.webView)
-            state.webView->setDelegate(m_host.webViewDelegate());
+            state.webView->setDelegate(m_roles.place.webViewDelegate());
     }
 }

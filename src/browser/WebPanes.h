@@ -6,10 +6,11 @@
 // back and forward through a pane's own history, reloads, stops and clears panes, chooses
 // the current pane (its tab), opens a new tab in the first closed pane, keeps the shared
 // tool bar's buttons enabled or hidden as the panes allow, and sets the user agent the
-// panes send. What it needs of the rest of the screen comes through WebPanesHost. Main
-// thread only.
+// panes send. What it needs of the rest of the screen comes through the roles of
+// WebPanesRoles.h. Main thread only.
 
 #include "browser/PaneState.h"
+#include "browser/WebPanesRoles.h"
 
 #include <array>
 #include <map>
@@ -19,7 +20,6 @@
 #include <vector>
 
 class InPageScripts;
-class ReadingList;
 
 namespace platform {
 class Button;
@@ -31,59 +31,9 @@ class WebView;
 class WebViewDelegate;
 }
 
-class WebPanesHost {
-public:
-    virtual ~WebPanesHost() = default;
-
-    virtual bool isDeviceConnected() const = 0;
-    virtual void noNetworkAlert() = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
-    virtual bool isLandscape() const = 0;
-    virtual unsigned memoryAvailable() const = 0;
-    // The screen as the delegate of the panes' web views.
-    virtual std::weak_ptr<platform::WebViewDelegate> webViewDelegate() = 0;
-
-    // The panes' area, the backgrounds behind panes 1 and 2, the URL bar's field and pane
-    // 2's drag handle; null where the interface has none.
-    virtual std::shared_ptr<platform::View> panesArea() = 0;
-    virtual std::shared_ptr<platform::View> paneBackground(int pane) = 0;
-    virtual std::shared_ptr<platform::TextField> URLBarField() = 0;
-    virtual std::shared_ptr<platform::View> secondPaneDragHandle() = 0;
-    // The panes keep their own size rather than spanning a wider screen.
-    virtual bool isFixedPaneMode() const = 0;
-    // Opens or closes the pane.
-    virtual void toggleBrowserView(int pane) = 0;
-
-    virtual bool isTypingInLauncherField() const = 0;
-    virtual void setTypingInLauncherField(bool typing) = 0;
-    virtual void hideCortain() = 0;
-    virtual void toggleLauncher() = 0;
-    virtual void showNewURLBar() = 0;
-    // Adds the current page to the library.
-    virtual void addNewIcon() = 0;
-    // The New Tab page in the pane.
-    virtual void insertHTMLTopVisits(int pane) = 0;
-    // Looks at the pane's page for a feed and for an article.
-    virtual void detectRSSReader(int pane) = 0;
-    virtual void detectArticle(int pane) = 0;
-    // Whose the panes' feed mode is.
-    virtual ReadingList& readingList() = 0;
-    virtual void updateURLTextField() = 0;
-    // The next load finishing is the blank page a pane is cleared to.
-    virtual void expectBlankPage() = 0;
-    // A page was added to a pane's history.
-    virtual void historyChanged() = 0;
-    // Whether the pane's page is taken as translated (browser/PageTranslator.h).
-    virtual bool isPaneTranslated(int pane) const = 0;
-    virtual void setPaneTranslated(int pane, bool translated) = 0;
-    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
-    virtual bool isReaderActivated(int pane) const = 0;
-    virtual void setReaderActivated(int pane, bool activated) = 0;
-};
-
 class WebPanes final : public PaneObserver {
 public:
-    WebPanes(WebPanesHost& host, const InPageScripts& scripts);
+    WebPanes(const WebPanesRoles& roles, const InPageScripts& scripts);
     WebPanes(const WebPanes&) = delete;
     WebPanes& operator=(const WebPanes&) = delete;
 
@@ -208,7 +158,7 @@ private:
     // Stops the pane's web view without the screen hearing of it.
     void stopQuietly(PaneState& pane);
 
-    WebPanesHost& m_host;
+    WebPanesRoles m_roles;
     const InPageScripts& m_scripts;
     Views m_views;
     std::array<PaneState, 3> m_panes { PaneState(1), PaneState(2), PaneState(3) };

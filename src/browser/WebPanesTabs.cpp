@@ -7,7 +7,6 @@
 #include "browser/WebPanes.h"
 
 #include "browser/PaneControls.h"
-#include "browser/ReadingList.h"
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
@@ -127,22 +126,22 @@ void WebPanes::browserActions(const Button& pressed)
         if (pane(current))
             reload_webView(current);
     } else if (is(Tool::AddFavorite)) {
-        if (!m_host.isDeviceConnected())
-            m_host.noNetworkAlert();
+        if (!m_roles.window.isDeviceConnected())
+            m_roles.window.noNetworkAlert();
         else if (pressed.isEnabled())
-            m_host.addNewIcon();
+            m_roles.launcher.addNewIcon();
     } else if (is(Tool::ShowLauncher)) {
         if (allClosed)
             addNewTab();
-        m_host.toggleLauncher();
+        m_roles.launcher.toggleLauncher();
     } else if (is(Tool::NewURL)) {
-        if (!m_host.isDeviceConnected()) {
-            m_host.noNetworkAlert();
+        if (!m_roles.window.isDeviceConnected()) {
+            m_roles.window.noNetworkAlert();
             return;
         }
         if (allClosed)
             addNewTab();
-        m_host.showNewURLBar();
+        m_roles.bars.showNewURLBar();
     }
 }
 
@@ -151,8 +150,8 @@ void WebPanes::goThroughHistory(int number, bool forward)
     PaneState* state = pane(number);
     if (!state)
         return;
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     PaneHistory& history = state->history();
@@ -168,10 +167,10 @@ void WebPanes::goThroughHistory(int number, bool forward)
         return;
     // The New Tab page is made afresh, not read from its folder.
     if (isNewTabPageEntry(entry)) {
-        m_host.setReaderActivated(number, false);
-        m_host.readingList().setRSSActivated(number, false);
+        m_roles.pageModes.setReaderActivated(number, false);
+        m_roles.pageModes.setRSSActivated(number, false);
         showSelectedTab(number);
-        m_host.insertHTMLTopVisits(number);
+        m_roles.launcher.insertHTMLTopVisits(number);
         return;
     }
     // An entry no request can be made of leaves the pane as it is, not waiting for a load.
@@ -192,8 +191,8 @@ void WebPanes::goThroughHistory(int number, bool forward)
     if (state->URLSearchInput && !text::contains(entry, "file:") && !text::contains(entry, "lumorande"))
         state->URLSearchInput->setText(entry);
     state->startGoingThroughHistory(forward);
-    m_host.setReaderActivated(number, false);
-    m_host.readingList().setRSSActivated(number, false);
+    m_roles.pageModes.setReaderActivated(number, false);
+    m_roles.pageModes.setRSSActivated(number, false);
     showSelectedTab(number);
     delayedReset(number, *request);
 }
@@ -226,7 +225,7 @@ void WebPanes::addCurrentURLToHistory(int number)
     if (!history.push(entry))
         return;
     keepFormAnswer(number, history.size() - 1, entry);
-    m_host.historyChanged();
+    m_roles.loads.historyChanged();
 }
 
 // ---- The answers to forms ----
@@ -263,7 +262,7 @@ void WebPanes::keepFormAnswer(int number, std::size_t historyIndex, const std::s
     answers[historyIndex] = FormAnswer { entry, std::string() };
     if (!state->webView)
         return;
-    auto keep = [this, number, historyIndex, entry, owner = std::weak_ptr<const void>(m_host.webViewDelegate())](
+    auto keep = [this, number, historyIndex, entry, owner = std::weak_ptr<const void>(m_roles.place.webViewDelegate())](
                     bool doctype, const std::string& text) {
         if (owner.expired())
             return;
@@ -302,7 +301,7 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
     if (kept->second.html.empty() || !state.webView) {
         // The pane stays on the page it shows.
         state.history().returnTo(from);
-        m_host.notify(browser::paneNoticeTitle(number), kUnkeptAnswerNotice, 5.0);
+        m_roles.window.notify(browser::paneNoticeTitle(number), kUnkeptAnswerNotice, 5.0);
         updateBrowserBackForwardButtons();
         return true;
     }
@@ -311,12 +310,12 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
     if (state.URLSearchInput)
         state.URLSearchInput->setText(entry);
     state.historyStepArrived();
-    m_host.setReaderActivated(number, false);
-    m_host.readingList().setRSSActivated(number, false);
+    m_roles.pageModes.setReaderActivated(number, false);
+    m_roles.pageModes.setRSSActivated(number, false);
     showSelectedTab(number);
     browser::beginLoad(state);
     state.webView->loadHTMLString_baseURL(kept->second.html, net::URL::parse(entry));
-    m_host.notify(browser::paneNoticeTitle(number), kKeptAnswerNotice, 5.0);
+    m_roles.window.notify(browser::paneNoticeTitle(number), kKeptAnswerNotice, 5.0);
     return true;
 }
 
@@ -325,13 +324,13 @@ void WebPanes::reload_webView(int number)
     PaneState* state = pane(number);
     if (!state)
         return;
-    if (m_host.isReaderActivated(number)) {
+    if (m_roles.pageModes.isReaderActivated(number)) {
         if (state->webView)
             state->webView->reload();
         return;
     }
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     showSelectedTab(number);
@@ -342,17 +341,17 @@ void WebPanes::reload_webView(int number)
     }
     state->prepareForLoad();
     browser::setHidden(state->logoGoogle, true);
-    if (m_host.isTypingInLauncherField()) {
-        m_host.setTypingInLauncherField(false);
+    if (m_roles.launcher.isTypingInLauncherField()) {
+        m_roles.launcher.setTypingInLauncherField(false);
         if (state->URLSearchInput)
             state->URLSearchInput->resignFirstResponder();
     }
     browser::showBusy(*state);
     browser::setTitle(*state, "");
-    m_host.readingList().setRSSActivated(number, false);
-    m_host.setPaneTranslated(number, false);
+    m_roles.pageModes.setRSSActivated(number, false);
+    m_roles.pageModes.setPaneTranslated(number, false);
     if (state->webView)
-        state->webView->setDelegate(m_host.webViewDelegate());
+        state->webView->setDelegate(m_roles.place.webViewDelegate());
     if (state->webView && state->webView->request()) {
         state->startReloading();
         state->webView->reload();
@@ -386,7 +385,7 @@ void WebPanes::showSelectedTab(int number)
     platform::log("web bar " + std::to_string(number));
     m_currentPane = number;
 
-    const auto dragHandle = m_host.secondPaneDragHandle();
+    const auto dragHandle = m_roles.place.secondPaneDragHandle();
     if (number == 1) {
         setTouchable(first.browserView, true);
         browser::setHidden(first.barbkg, false);
@@ -402,10 +401,10 @@ void WebPanes::showSelectedTab(int number)
     if (number == 2) {
         if (!liesOn(first, second)) {
             browser::setHidden(first.barbkg, false);
-            browser::setHidden(m_host.paneBackground(1), false);
+            browser::setHidden(m_roles.place.paneBackground(1), false);
         } else {
             browser::setHidden(first.barbkg, true);
-            browser::setHidden(m_host.paneBackground(1), true);
+            browser::setHidden(m_roles.place.paneBackground(1), true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
             if (liesOn(second, third))
@@ -414,17 +413,17 @@ void WebPanes::showSelectedTab(int number)
     } else if (number == 3 && liesOn(second, third)) {
         setTouchable(second.browserView, false);
         if (liesOn(first, second)) {
-            browser::setHidden(m_host.paneBackground(1), true);
+            browser::setHidden(m_roles.place.paneBackground(1), true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
         } else {
             browser::setHidden(first.barbkg, false);
             setTouchable(first.browserView, true);
         }
-        browser::setHidden(m_host.paneBackground(1), true);
+        browser::setHidden(m_roles.place.paneBackground(1), true);
         browser::setHidden(second.barbkg, true);
         browser::setHidden(dragHandle, true);
-        browser::setHidden(m_host.paneBackground(2), true);
+        browser::setHidden(m_roles.place.paneBackground(2), true);
         browser::setHidden(second.webView, true);
         browser::setHidden(third.webView, false);
     }
@@ -455,7 +454,7 @@ void WebPanes::addNewTab()
         if (!state.browserView || !state.browserView->isHidden())
             continue;
         state.startLoadingTopPage();
-        m_host.toggleBrowserView(n);
+        m_roles.place.toggleBrowserView(n);
         return;
     }
 }
@@ -490,7 +489,7 @@ void WebPanes::disableBrowsersMainToolBar()
 void WebPanes::updateBrowserBackForwardButtons()
 {
     const PaneState& third = *pane(3);
-    const bool reader = m_host.isReaderActivated(3);
+    const bool reader = m_roles.pageModes.isReaderActivated(3);
     const bool showRSS = third.isRSSable() && !third.isReadable();
     const bool showReader = third.isReadable() && !reader;
     const bool showReadAloud = third.isReadable() && (third.isRSSable() || !reader);
@@ -506,5 +505,5 @@ void WebPanes::delHistory()
     for (auto& answers : m_formAnswers)
         answers.clear();
     updateBrowserBackForwardButtons();
-    m_host.notify("Tellora Alert", "Web Browser History deleted", 5.0);
+    m_roles.window.notify("Tellora Alert", "Web Browser History deleted", 5.0);
 }

@@ -1,7 +1,6 @@
 #include "mainscreen/LibraryRecording.h"
 
 #include "browser/PaneState.h"
-#include "browser/ReadingList.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "library/LibrarySchema.h"
@@ -76,7 +75,7 @@ std::string requestURLText(const PaneState& state)
     return request ? request->url().absoluteString() : std::string();
 }
 
-std::string paneSourceText(const PaneState& state, const ReadingList& reading, int number)
+std::string paneSourceText(const PaneState& state, const LibraryRecordingPageModes& reading, int number)
 {
     if (reading.isRSSActivated(number))
         return reading.RSSfeeds(number);
@@ -114,7 +113,7 @@ std::shared_ptr<ThumbImageView> rowIconWhere(ScrollView& row, const std::functio
 
 }
 
-LibraryRecording::LibraryRecording(LibraryRecordingHost& host, Launcher& launcher) : m_host(host), m_launcher(launcher)
+LibraryRecording::LibraryRecording(const LibraryRecordingRoles& roles, Launcher& launcher) : m_roles(roles), m_launcher(launcher)
 {
 }
 
@@ -124,9 +123,9 @@ LibraryRecording::~LibraryRecording() = default;
 
 Size LibraryRecording::thumbnailCaptureSize(Size frame) const
 {
-    const bool landscape = m_host.isLandscape();
+    const bool landscape = m_roles.screen.isLandscape();
     Size size;
-    if (!m_host.isPad())
+    if (!m_roles.screen.isPad())
         size = landscape ? Size { frame.width - 200, frame.height - 230 } : Size { frame.width, frame.height - 80 };
     else
         size = landscape ? Size { frame.width - 230, frame.height - 236 } : Size { frame.width - 200, frame.height - 380 };
@@ -178,7 +177,7 @@ std::shared_ptr<Image> LibraryRecording::getThumbnailImg_faviconURL(
         }
     }
     // The picture sits as the device stood when it was taken, whenever the icon comes.
-    const double top = !m_host.isPad() && m_host.isLandscape() ? -38 : 0;
+    const double top = !m_roles.screen.isPad() && m_roles.screen.isLandscape() ? -38 : 0;
     if (!isDocument && withFavicon) {
         fetchFavicon(faviconHost, [this, picture, top, withFavicon](std::shared_ptr<Image> favicon) {
             if (auto drawn = composeIconPicture(picture, false, top, favicon.get()))
@@ -274,8 +273,8 @@ void LibraryRecording::revealNewestIcon(const std::string& table)
     if (libraryTable != LibraryTable::Bookmarks && libraryTable != LibraryTable::RSS && libraryTable != LibraryTable::ReadLater)
         return;
     std::shared_ptr<ScrollView> row = m_launcher.rowForTable(table);
-    DbManager* store = m_host.libraryStore();
-    std::shared_ptr<View> screen = m_host.screenView();
+    DbManager* store = m_roles.library.libraryStore();
+    std::shared_ptr<View> screen = m_roles.screen.screenView();
     if (!row || !store || !screen)
         return;
     const int count = store->getLumoRecordsCount(table) - 1;
@@ -286,7 +285,7 @@ void LibraryRecording::revealNewestIcon(const std::string& table)
     // The row scrolls so the new icon shows at its end. Its place is where its home is,
     // which is before its order index when a record has no icon (the saved session).
     const Rect home = icon->home();
-    const int shown = m_host.isLandscape() ? 3 : 2;
+    const int shown = m_roles.screen.isLandscape() ? 3 : 2;
     const double place = home.width() > 0 ? std::floor(home.origin.x / home.width()) : 0;
     if (place >= shown)
         row->setContentOffset(Point { (place - shown) * home.width(), 0 });
@@ -321,7 +320,7 @@ void LibraryRecording::showIconPicture(const std::string& table, const std::stri
 void LibraryRecording::quietPanes()
 {
     for (int n = 1; n <= 3; ++n) {
-        PaneState* state = m_host.pane(n);
+        PaneState* state = m_roles.panes.pane(n);
         if (state->webView) {
             state->webView->setDelegate({});
             if (state->webView->isLoading())
@@ -341,22 +340,22 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
         item.title = kLastSessionTitle;
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
         for (int n = 1; n <= 3; ++n) {
-            PaneState* state = m_host.pane(n);
-            const ReadingList& reading = m_host.readingList();
-            *urls[n - 1] = reading.isRSSActivated(n) ? reading.RSSfeeds(n) : requestURLText(*state);
+            PaneState* state = m_roles.panes.pane(n);
+            const LibraryRecordingPageModes& modes = m_roles.pageModes;
+            *urls[n - 1] = modes.isRSSActivated(n) ? modes.RSSfeeds(n) : requestURLText(*state);
         }
         return true;
     }
     if (isDocument) {
-        item.title = m_host.documentTitle();
+        item.title = m_roles.document.documentTitle();
         return true;
     }
-    const int current = m_host.currentPane();
-    PaneState* state = m_host.pane(current);
+    const int current = m_roles.panes.currentPane();
+    PaneState* state = m_roles.panes.pane(current);
     if (!state)
         return false;
     item.title = state->title ? state->title->text() : std::string(" ");
-    item.url1 = paneSourceText(*state, m_host.readingList(), current).empty() ? std::string() : state->currentURL();
+    item.url1 = paneSourceText(*state, m_roles.pageModes, current).empty() ? std::string() : state->currentURL();
     // The host (and port) of the address the view committed to: the page is not asked, so a
     // busy one cannot hold the keeping of a record nor name another host.
     if (auto shown = state->webView ? state->webView->request() : std::nullopt) {
@@ -372,7 +371,7 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
 {
     item.offlineHTMLURL = std::string();
     if (isSession && !item.url3->empty()) {
-        std::string first = requestURLText(*m_host.pane(1));
+        std::string first = requestURLText(*m_roles.panes.pane(1));
         if (first.size() >= 8) {
             auto at = first.find("/lumorande_docs");
             item.offlineHTMLURL = at == std::string::npos ? std::nullopt : std::optional<std::string>(first.substr(at));
@@ -380,30 +379,30 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
     }
     std::int32_t* positions[] = { &item.dragbarPosY1, &item.dragbarPosY2, &item.dragbarPosY3 };
     for (int n = 1; n <= 3; ++n) {
-        PaneState* state = m_host.pane(n);
-        double y = m_host.isEditorFullScreen() ? state->previousBrowserFrame().origin.y
-                                               : (state->browserView ? state->browserView->frame().origin.y : 0);
+        PaneState* state = m_roles.panes.pane(n);
+        double y = m_roles.document.isEditorFullScreen() ? state->previousBrowserFrame().origin.y
+                                                         : (state->browserView ? state->browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
     }
-    item.triViewActivated = m_host.isTriViewActivated() ? 1 : 0;
+    item.triViewActivated = m_roles.layout.isTriViewActivated() ? 1 : 0;
     item.GPSLocation = "Unused";
     item.tags = "Unused";
     item.likeit = 0;
     item.isEditable = true;
-    if (m_host.readAloudLanguage().empty())
-        m_host.setReadAloudLanguage("UnknownLang");
-    item.language = m_host.readAloudLanguage();
+    if (m_roles.speech.readAloudLanguage().empty())
+        m_roles.speech.setReadAloudLanguage("UnknownLang");
+    item.language = m_roles.speech.readAloudLanguage();
     item.date = currentDate();
     item.scribelContent = std::string();
-    item.scribelIDLastSession = static_cast<std::int32_t>(m_host.openDocumentTag());
+    item.scribelIDLastSession = static_cast<std::int32_t>(m_roles.document.openDocumentTag());
 }
 
 // The read-later copy stores its own record in its own item folder; here the pane only
 // shows that the copy is under way.
 void LibraryRecording::startReadLaterCopy()
 {
-    int number = m_host.currentPane();
-    PaneState* state = m_host.pane(number);
+    int number = m_roles.panes.currentPane();
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
     if (state->title)
@@ -415,22 +414,22 @@ void LibraryRecording::startReadLaterCopy()
         state->title->setHidden(true);
     if (state->haloBrowserMenuButton)
         state->haloBrowserMenuButton->setHidden(true);
-    m_host.saveReadLaterOffline(number);
+    m_roles.pageModes.saveReadLaterOffline(number);
 }
 
 // The open document's text, place and size go into its record, which becomes the
 // document's at the end of the table.
 void LibraryRecording::describeOpenDocument(std::int32_t count, LumoItem& item)
 {
-    std::shared_ptr<View> window = m_host.documentWindow();
+    std::shared_ptr<View> window = m_roles.document.documentWindow();
     if (window)
         window->setTag(count);
-    item.scribelContent = m_host.documentText();
+    item.scribelContent = m_roles.document.documentText();
     if (window) {
         item.scribelOriginX = static_cast<std::int32_t>(window->frame().origin.x);
         item.scribelOriginY = static_cast<std::int32_t>(window->frame().origin.y);
     }
-    item.scribelMaximized = m_host.isDocumentMaximized() ? 1 : 0;
+    item.scribelMaximized = m_roles.document.isDocumentMaximized() ? 1 : 0;
     item.scribelIDLastSession = count;
 }
 
@@ -440,11 +439,11 @@ void LibraryRecording::saveRecordIcon(
     const std::string& identifier, const std::string& table, bool isDocument, const std::string& faviconHost)
 {
     std::optional<std::array<double, 3>> origins;
-    if (!m_host.isSavingSession()) {
-        origins = m_host.paneOrigins();
-        m_host.layOutPanesForCapture(m_host.currentPane());
+    if (!m_roles.screen.isSavingSession()) {
+        origins = m_roles.layout.paneOrigins();
+        m_roles.layout.layOutPanesForCapture(m_roles.panes.currentPane());
     }
-    std::shared_ptr<View> source = isDocument ? m_host.documentWindow() : m_host.panesView();
+    std::shared_ptr<View> source = isDocument ? m_roles.document.documentWindow() : m_roles.screen.panesView();
     auto icon = library::thumbnailPath(identifier);
     if (source && icon) {
         auto image = isDocument ? getThumbnailImg_faviconURL(*source, true, std::string())
@@ -452,16 +451,16 @@ void LibraryRecording::saveRecordIcon(
         if (image)
             saveImageBackup_name(*image, *icon);
     }
-    m_host.reattachPageDelegates();
+    m_roles.panes.reattachPageDelegates();
     if (origins) {
-        m_host.setPaneOrigins(*origins);
-        m_host.resizeWebViews();
+        m_roles.layout.setPaneOrigins(*origins);
+        m_roles.layout.resizeWebViews();
     }
 }
 
 void LibraryRecording::updateLumorandeDB(const std::string& table)
 {
-    DbManager* store = m_host.libraryStore();
+    DbManager* store = m_roles.library.libraryStore();
     if (!store)
         return;
     const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
@@ -473,11 +472,11 @@ void LibraryRecording::updateLumorandeDB(const std::string& table)
     quietPanes();
     const std::int32_t count = store->getLumoRecordsCount(table);
     // The session record; a document made while the session is saved stays a document.
-    const bool isSession = m_host.isSavingSession() && !isDocument;
+    const bool isSession = m_roles.screen.isSavingSession() && !isDocument;
     LumoItem item;
     std::string faviconHost;
     if (!nameRecord(isSession, isDocument, item, faviconHost)) {
-        m_host.reattachPageDelegates();
+        m_roles.panes.reattachPageDelegates();
         return;
     }
     std::string identifier = makeUUIDString();
@@ -487,24 +486,24 @@ void LibraryRecording::updateLumorandeDB(const std::string& table)
     item.orderIndex = count;
 
     if (libraryTable == LibraryTable::ReadLater) {
-        m_host.reattachPageDelegates();
+        m_roles.panes.reattachPageDelegates();
         startReadLaterCopy();
         return;
     }
 
     auto folder = library::itemFolderPath(identifier);
-    if (folder && m_host.fileHelper())
-        m_host.fileHelper()->createDirectory(*folder);
+    if (folder && m_roles.library.fileHelper())
+        m_roles.library.fileHelper()->createDirectory(*folder);
     if (isDocument)
         describeOpenDocument(count, item);
     store->saveRecordLumorandeDB_parent_tableName(item, nullptr, table);
     if (isDocument)
-        m_host.endDocumentTyping();
+        m_roles.document.endDocumentTyping();
 
     saveRecordIcon(identifier, table, isDocument, isSession || isDocument ? std::string() : faviconHost);
-    if (!m_host.isSavingSession())
+    if (!m_roles.screen.isSavingSession())
         showNewRecordIcon(table, isDocument);
-    m_host.hideCurtain();
+    m_roles.screen.hideCurtain();
 }
 
 // "history" names no library table: the store keeps nothing for it.

@@ -5,12 +5,15 @@
 // the session is being saved, all three panes and the document as "Last Session". Each
 // record gets a new identifier, its item folder and an icon picture "thumbnail.png" in
 // that folder, and a record added while the program runs gets its icon in its launcher
-// row.
+// row. What it needs of the rest of the screen comes through the roles of
+// LibraryRecordingRoles.h.
 //
 // The site's icon in the corner of a page's picture is fetched without holding up the
 // run loop: the record and its picture are stored at once, and the picture is drawn and
 // stored again with the site's icon when that arrives. Nothing is fetched or drawn once
 // the feature is gone.
+
+#include "mainscreen/LibraryRecordingRoles.h"
 
 #include "platform/graphics/Geometry.h"
 
@@ -22,71 +25,19 @@
 #include <vector>
 
 class BodyDownload;
-class DbManager;
-class FileHelper;
 class Launcher;
 struct LumoItem;
-class ReadingList;
-struct PaneState;
 
 namespace platform {
 class Image;
 class View;
 }
 
-// What the recording needs of the rest of the main screen.
-class LibraryRecordingHost {
-public:
-    virtual ~LibraryRecordingHost() = default;
-
-    // The library.
-    virtual DbManager* libraryStore() = 0;
-    virtual FileHelper* fileHelper() = 0;
-
-    // The screen: its own view, the panes' container and how the device stands.
-    virtual std::shared_ptr<platform::View> screenView() = 0;
-    virtual std::shared_ptr<platform::View> panesView() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
-    // Set only while the session is being saved.
-    virtual bool isSavingSession() const = 0;
-    // The tap-blocking curtain goes once the record is made.
-    virtual void hideCurtain() = 0;
-
-    // The panes.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
-    // Whose the panes' feed mode and feed addresses are.
-    virtual ReadingList& readingList() = 0;
-    virtual bool isTriViewActivated() const = 0;
-    virtual std::array<double, 3> paneOrigins() = 0;
-    virtual void setPaneOrigins(const std::array<double, 3>& origins) = 0;
-    virtual void layOutPanesForCapture(int pane) = 0;
-    virtual void resizeWebViews() = 0;
-    // The panes' pages report to the screen again.
-    virtual void reattachPageDelegates() = 0;
-    // The read-later copy of the pane's page, which stores its own record.
-    virtual void saveReadLaterOffline(int pane) = 0;
-
-    // The open document: its window (whose tag is its record's place), title and text.
-    virtual std::shared_ptr<platform::View> documentWindow() = 0;
-    virtual long openDocumentTag() const = 0;
-    virtual std::string documentTitle() const = 0;
-    virtual std::string documentText() const = 0;
-    virtual bool isEditorFullScreen() const = 0;
-    virtual bool isDocumentMaximized() const = 0;
-    virtual void endDocumentTyping() = 0;
-
-    // Read-aloud's language, which every record stores.
-    virtual std::string readAloudLanguage() const = 0;
-    virtual void setReadAloudLanguage(const std::string& language) = 0;
-};
-
 class LibraryRecording {
 public:
     using PictureArrived = std::function<void(std::shared_ptr<platform::Image>)>;
 
-    LibraryRecording(LibraryRecordingHost& host, Launcher& launcher);
+    LibraryRecording(const LibraryRecordingRoles& roles, Launcher& launcher);
     ~LibraryRecording();
     LibraryRecording(const LibraryRecording&) = delete;
     LibraryRecording& operator=(const LibraryRecording&) = delete;
@@ -133,7 +84,7 @@ private:
     void describeOpenDocument(std::int32_t count, LumoItem& item);
     void saveRecordIcon(const std::string& identifier, const std::string& table, bool isDocument, const std::string& faviconHost);
 
-    LibraryRecordingHost& m_host;
+    LibraryRecordingRoles m_roles;
     Launcher& m_launcher;
     // The site icons being fetched; dropping one cancels it.
     std::vector<std::shared_ptr<BodyDownload>> m_faviconFetches;

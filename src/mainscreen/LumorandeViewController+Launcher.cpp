@@ -436,13 +436,12 @@ namespace {
 
 // The screen as the recording sees it. The controller owns the feature and this, so the
 // reference never outlives the controller.
-class ScreenForRecording final : public LibraryRecordingHost {
+class ScreenForRecording final : public LibraryRecordingAllRoles {
 public:
     explicit ScreenForRecording(LumorandeViewController& controller) : c(controller) { }
 
     DbManager* libraryStore() override { return c.dbManager.get(); }
     FileHelper* fileHelper() override { return c.fileHelper.get(); }
-    ReadingList& readingList() override { return c.readingList(); }
 
     std::shared_ptr<View> screenView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
@@ -453,11 +452,6 @@ public:
 
     PaneState* pane(int number) override { return c.pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
-    bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
-    std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
-    void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
-    void layOutPanesForCapture(int pane) override { c.layOutPanesForCapture(pane); }
-    void resizeWebViews() override { c.resizeWebViews(); }
     void reattachPageDelegates() override
     {
         auto self = c.sharedAs<LumorandeViewController>();
@@ -466,7 +460,17 @@ public:
                 c.pane(n)->webView->setDelegate(self);
         }
     }
+
+    bool isRSSActivated(int pane) const override { return c.readingList().isRSSActivated(pane); }
+    std::string RSSfeeds(int pane) const override { return c.readingList().RSSfeeds(pane); }
+    bool isReaderActivated(int pane) const override { return c.readingList().isReaderActivated(pane); }
     void saveReadLaterOffline(int pane) override { c.readingList().saveReadLaterOffline(pane); }
+
+    bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
+    std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
+    void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
+    void layOutPanesForCapture(int pane) override { c.layOutPanesForCapture(pane); }
+    void resizeWebViews() override { c.resizeWebViews(); }
 
     std::shared_ptr<View> documentWindow() override { return c.documentEditor().documentWindow(); }
     long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
@@ -493,7 +497,7 @@ LibraryRecording& LumorandeViewController::recording()
 {
     if (!m_recording) {
         m_recordingHost = std::make_unique<ScreenForRecording>(*this);
-        m_recording = std::make_unique<LibraryRecording>(*m_recordingHost, launcher());
+        m_recording = std::make_unique<LibraryRecording>(m_recordingHost->roles(), launcher());
     }
     return *m_recording;
 }

@@ -42,12 +42,11 @@ using namespace platform;
 
 namespace {
 
-class ScreenForPanes final : public WebPanesHost {
+class ScreenForPanes final : public WebPanesAllRoles {
 public:
     explicit ScreenForPanes(LumorandeViewController& controller) : c(controller) { }
 
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
-    ReadingList& readingList() override { return c.readingList(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -55,34 +54,39 @@ public:
     }
     bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
-    std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
+    void hideCortain() override { c.hideCortain(); }
 
+    std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
     std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> paneBackground(int pane) override
     {
         return pane == 1 ? c.paneLayout().views().webViewBkg1 : c.paneLayout().views().webViewBkg2;
     }
-    std::shared_ptr<TextField> URLBarField() override { return c.urlBar().addressField(); }
     std::shared_ptr<View> secondPaneDragHandle() override { return c.paneLayout().views().dragButton2; }
     bool isFixedPaneMode() const override { return c.paneLayout().isTriViewActive(); }
     void toggleBrowserView(int pane) override { c.toggleBrowserView(pane); }
 
+    std::shared_ptr<TextField> URLBarField() override { return c.urlBar().addressField(); }
+    void updateURLTextField() override { c.urlBar().updateURLTextField(); }
+    void showNewURLBar() override { c.urlBar().showNewURLBar(); }
+
     bool isTypingInLauncherField() const override { return c.launcher().isTypingInField(); }
     void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
-    void hideCortain() override { c.hideCortain(); }
     void toggleLauncher() override { c.launcher().toggleLauncher(); }
-    void showNewURLBar() override { c.urlBar().showNewURLBar(); }
     void addNewIcon() override { c.addNewIcon(); }
     void insertHTMLTopVisits(int pane) override { c.insertHTMLTopVisits(pane); }
-    void detectRSSReader(int pane) override { c.detectRSSReader(pane); }
-    void detectArticle(int pane) override { c.detectArticle(pane); }
-    void updateURLTextField() override { c.urlBar().updateURLTextField(); }
-    void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
-    void historyChanged() override { c.updateHistory(); }
-    bool isPaneTranslated(int number) const override { return c.pageTranslator().isTranslated(number); }
-    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+
+    bool isRSSActivated(int number) const override { return c.readingList().isRSSActivated(number); }
+    void setRSSActivated(int number, bool activated) override { c.readingList().setRSSActivated(number, activated); }
     bool isReaderActivated(int number) const override { return c.readingList().isReaderActivated(number); }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+    bool isPaneTranslated(int number) const override { return c.pageTranslator().isTranslated(number); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+
+    void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
+    void historyChanged() override { c.updateHistory(); }
+    void detectRSSReader(int pane) override { c.detectRSSReader(pane); }
+    void detectArticle(int pane) override { c.detectArticle(pane); }
 
 private:
     LumorandeViewController& c;
@@ -92,8 +96,10 @@ private:
 
 std::unique_ptr<WebPanes> LumorandeViewController::makeWebPanes()
 {
-    m_webPanesHost = std::make_unique<ScreenForPanes>(*this);
-    return std::make_unique<WebPanes>(*m_webPanesHost, m_inPageScripts);
+    auto screen = std::make_unique<ScreenForPanes>(*this);
+    auto panes = std::make_unique<WebPanes>(screen->roles(), m_inPageScripts);
+    m_webPanesHost = std::move(screen);
+    return panes;
 }
 
 PaneState* LumorandeViewController::pane(int number)

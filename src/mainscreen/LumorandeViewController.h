@@ -667,7 +667,8 @@ private:
 
     InPageScripts m_inPageScripts;
     std::unique_ptr<platform::ActionRegistry> m_actionRegistry;
-    std::unique_ptr<WebPanesHost> m_webPanesHost;
+    // The screen in the roles the panes ask of it, which they hold by reference.
+    std::unique_ptr<WebPanesAllRoles> m_webPanesHost;
     std::unique_ptr<WebPanes> makeWebPanes();
     std::unique_ptr<WebPanes> m_webPanes { makeWebPanes() };
     std::vector<platform::ObserverToken> m_observers;
@@ -711,7 +712,7 @@ private:
     std::unique_ptr<LookUps> m_lookUps { makeLookUps() };
     std::unique_ptr<ToolBarSlides> makeToolBarSlides();
     std::unique_ptr<ToolBarSlides> m_toolBarSlides { makeToolBarSlides() };
-    std::unique_ptr<LibraryRecordingHost> m_recordingHost;
+    std::unique_ptr<LibraryRecordingAllRoles> m_recordingHost;
     std::unique_ptr<LibraryRecording> m_recording;
     std::unique_ptr<ScreenWindow> makeScreenWindow();
     std::unique_ptr<ScreenWindow> m_screenWindow { makeScreenWindow() };
