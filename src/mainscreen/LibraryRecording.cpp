@@ -316,7 +316,7 @@ void LibraryRecording::showIconPicture(const std::string& table, const std::stri
 // ---- Recording ----
 
 // No page event may run while the record is taken: the panes' pages stop and lose their
-// delegate until the host reattaches them.
+// delegate until the screen reattaches them.
 void LibraryRecording::quietPanes()
 {
     for (int n = 1; n <= 3; ++n) {
