@@ -231,7 +231,6 @@ protected:
         Application::shared().launch();
         auto window = Application::shared().keyWindow();
         ASSERT_TRUE(window);
-        AnimationClock::install();
         shown = &backend->show(window);
         ASSERT_TRUE(delegate.value()->viewController());
         screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate.value());
@@ -256,7 +255,6 @@ protected:
         if (shown && screen && !IsSkipped())
             expectSoundLayout("the last step");
         setLogSink({});
-        AnimationClock::uninstall();
         pageReports.reset();
         screen.reset();
         Application::shared().reset();
@@ -301,6 +299,7 @@ protected:
     // Once the step's animations have run out, the window shows a sound layout.
     void expectSoundLayout(const std::string& step)
     {
+        AnimationClock::awaitTwoTurns();
         EXPECT_TRUE(waitFor([] { return AnimationClock::settled(); })) << step << ": the animations end";
         shown->update();
         for (const auto& fault : journey::LayoutCheck(c(), *Application::shared().keyWindow(), shown).faults())

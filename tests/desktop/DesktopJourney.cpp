@@ -92,7 +92,6 @@ void DesktopJourney::SetUp()
     SHRActivityIndicator::resetCurrentIndicator();
     CSSession::setSharedSession(nullptr);
 
-    AnimationClock::install();
     backend = std::make_unique<platform::gtk::DesktopBackend>();
     auto delegate = mainscreen::loadMainInterface();
     ASSERT_TRUE(delegate.ok()) << delegate.error().localizedDescription();
@@ -120,7 +119,6 @@ void DesktopJourney::TearDown()
     platform::Application::shared().reset();
     backend.reset();
     platform::Device::current().reset();
-    AnimationClock::uninstall();
 }
 
 void DesktopJourney::keepWindowPicture(const std::string& suffix)
@@ -160,10 +158,8 @@ void DesktopJourney::pause(double seconds)
 
 void DesktopJourney::expectSoundLayout(const std::string& step)
 {
-    // Two turns of the run loop at least: what a step sends on the next turn has run.
-    auto turned = std::make_shared<bool>(false);
-    platform::Animation::afterDuration(0, [turned] { platform::Animation::afterDuration(0, [turned] { *turned = true; }); });
-    EXPECT_TRUE(waitFor([&] { return *turned && AnimationClock::settled(); })) << step << ": the animations end";
+    AnimationClock::awaitTwoTurns();
+    EXPECT_TRUE(waitFor([] { return AnimationClock::settled(); })) << step << ": the animations end";
     shown->update();
     const auto faults = LayoutCheck(*screen, *window, shown).faults();
     for (const auto& fault : faults)

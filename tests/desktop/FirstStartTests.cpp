@@ -84,7 +84,6 @@ void keepPicture(const Image& picture, const std::string& name)
 TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
 {
     REQUIRE_DISPLAY();
-    journey::AnimationClock::install();
     DeviceInfo::setIdiom(DeviceIdiom::Tablet);
     Device::current().reset();
     Screen::main().reset();

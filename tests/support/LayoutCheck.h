@@ -17,12 +17,13 @@
 // Each fault names the view (its outlet name, or its kind inside the nearest named view)
 // and where it is.
 
+#include "platform/foundation/PendingDelayedCalls.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,33 +39,27 @@ class WindowGtk;
 
 namespace journey {
 
-// The moment the last committed animation (with its delay) ends, on the steady clock.
+// Whether a step's animations have run out, told by what is still scheduled on the main
+// loop rather than by the time: a loaded machine runs an animation's end late.
 class AnimationClock {
 public:
-    using Clock = std::chrono::steady_clock;
+    // A call a step sends a moment after its animation (hiding what shrank away, laying it
+    // out again) is delayed by at most this; a longer one (a toast's time on the screen, a
+    // retry) is not part of the step.
+    static constexpr double kFollowUpDelay = 0.5;
 
-    static void install()
+    // True once no animation's end nor any such call waits to run.
+    static bool settled()
     {
-        lastEnd() = Clock::now();
-        platform::Animation::setObserver([](const platform::AnimationRecord& record) {
-            if (!record.animated)
-                return;
-            const auto end
-                = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(record.delay + record.duration));
-            lastEnd() = std::max(lastEnd(), end);
-        });
+        return platform::Animation::pendingCalls() == 0
+            && platform::pendingDelayedCallsWithin(*platform::RunLoop::main(), kFollowUpDelay) == 0;
     }
-    static void uninstall() { platform::Animation::setObserver({}); }
 
-    // True once every animation has ended and the calls an operation sends a moment after
-    // its animation (hiding what shrank away, laying it out again) have had their turn.
-    static bool settled() { return Clock::now() > lastEnd() + std::chrono::milliseconds(450); }
-
-private:
-    static Clock::time_point& lastEnd()
+    // Holds settled() back for two turns of the main loop, so that what a step sends on
+    // the next turn has run too.
+    static void awaitTwoTurns()
     {
-        static Clock::time_point end;
-        return end;
+        platform::Animation::afterDuration(0, [] { platform::Animation::afterDuration(0, [] {}); });
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/PendingDelayedCalls.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -99,6 +100,15 @@ struct RunLoop::Impl {
         queue.emplace(std::make_pair(entry.fireAt, entry.order), id);
         scheduled.emplace(id, std::move(entry));
         return id;
+    }
+
+    // For pendingDelayedCallsWithin, which reaches the loop's state through its Impl.
+    static std::size_t delayedCallsWithin(const RunLoop& loop, double seconds)
+    {
+        const Impl& impl = *loop.m_impl;
+        std::lock_guard lock(impl.mutex);
+        return std::count_if(impl.scheduled.begin(), impl.scheduled.end(),
+            [&](const auto& item) { return item.second.isDelayedCall && item.second.interval <= seconds; });
     }
 
     void unschedule(RunLoop::SourceId id)
@@ -281,6 +291,8 @@ void RunLoop::performAfter(double delay, std::weak_ptr<const void> target, std::
 {
     ScheduledEntry entry;
     entry.fireAt = Clock::current().now() + std::max(0.0, delay);
+    // Kept for pendingDelayedCallsWithin; a delayed call never repeats.
+    entry.interval = std::max(0.0, delay);
     entry.fire = std::move(call);
     entry.modes = { kDefaultRunLoopMode };
     entry.isDelayedCall = true;
@@ -325,6 +337,11 @@ std::size_t RunLoop::pendingDelayedCalls(const void* target) const
     std::lock_guard lock(m_impl->mutex);
     return std::count_if(m_impl->scheduled.begin(), m_impl->scheduled.end(),
         [&](const auto& item) { return item.second.isDelayedCall && item.second.targetKey == target; });
+}
+
+std::size_t pendingDelayedCallsWithin(const RunLoop& loop, double seconds)
+{
+    return RunLoop::Impl::delayedCallsWithin(loop, seconds);
 }
 
 void RunLoop::post(std::function<void()> call)

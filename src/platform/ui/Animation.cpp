@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 
+#include <atomic>
 #include <vector>
 
 namespace platform {
@@ -61,9 +62,31 @@ TransitionKind transitionFromOptions(unsigned options)
 
 }
 
+namespace {
+
+std::atomic<int> pendingCallCount { 0 };
+
+// Held by a scheduled call: it counts until the call has run and the loop lets go of it,
+// or until the loop drops it unrun.
+struct PendingMark {
+    PendingMark() { ++pendingCallCount; }
+    ~PendingMark() { --pendingCallCount; }
+    PendingMark(const PendingMark&) = delete;
+    PendingMark& operator=(const PendingMark&) = delete;
+};
+
+}
+
 void Animation::afterDuration(double seconds, std::function<void()> call)
 {
-    RunLoop::main()->addTimer(seconds > 0 ? seconds : 0, RunLoop::Repeats::No, std::move(call));
+    auto mark = std::make_shared<PendingMark>();
+    RunLoop::main()->addTimer(
+        seconds > 0 ? seconds : 0, RunLoop::Repeats::No, [mark = std::move(mark), call = std::move(call)] { call(); });
+}
+
+int Animation::pendingCalls()
+{
+    return pendingCallCount;
 }
 
 void Animation::beginAnimations(std::string animationID, std::any context)

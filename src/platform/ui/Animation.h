@@ -89,6 +89,10 @@ public:
     // For the rest of the UI model: runs `call` after `seconds` on the main run loop (on
     // its next turn for zero), and reports a transition to the observer.
     static void afterDuration(double seconds, std::function<void()> call);
+    // The calls afterDuration scheduled (the ends of committed animations among them) that
+    // have not run yet. A starved loop runs them late, so this, not the time, tells when
+    // what was asked for has come to rest.
+    static int pendingCalls();
     static void recordTransition(const std::shared_ptr<View>& view, TransitionKind kind, double duration);
 };
 

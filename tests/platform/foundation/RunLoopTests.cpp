@@ -1,5 +1,6 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/PendingDelayedCalls.h"
 #include "platform/foundation/Thread.h"
 #include "support/TestSupport.h"
 
@@ -25,11 +26,17 @@ TEST(RunLoop, AdvanceFiresDueWorkInTimeOrder)
     loop->performAfter(0.2, target, "a", Value(), [&] { fired.push_back("call 0.2"); });
     loop->addTimer(0.2, RunLoop::Repeats::No, [&] { fired.push_back("timer 0.2"); });
     loop->performAfter(3.0, target, "late", Value(), [&] { fired.push_back("call 3"); });
+    // Only delayed calls count as pending, each by the delay it was asked for.
+    EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 0.5), 1u);
+    EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 3.0), 2u);
 
     time.advance(1.0);
     EXPECT_EQ(fired, (std::vector<std::string> { "call 0.2", "timer 0.2", "timer 0.5" }));
+    EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 0.5), 0u);
+    EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 3.0), 1u);
     time.advance(2.0);
     EXPECT_EQ(fired.back(), "call 3");
+    EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 3.0), 0u);
 }
 
 TEST(RunLoop, RepeatingTimerFiresOncePerIntervalUntilStopped)

@@ -76,6 +76,32 @@ TEST(Animation, CallbacksOfAGoneDelegateAreDroppedAndDisabledAnimationsEndOnTheN
     Animation::setObserver(previous);
 }
 
+TEST(Animation, AnEndStaysPendingUntilItsCompletionHasRun)
+{
+    testsupport::VirtualTime time;
+    const int before = Animation::pendingCalls();
+    Animation::animate(0.3, nullptr);
+    EXPECT_EQ(Animation::pendingCalls(), before) << "an animation with nothing to call at its end leaves nothing pending";
+
+    int pendingInCompletion = -1;
+    Animation::animate(0.3, nullptr, [&](bool) { pendingInCompletion = Animation::pendingCalls(); });
+    {
+        auto delegate = std::make_shared<int>(0);
+        Animation::beginAnimations("gone");
+        Animation::setAnimationDuration(0.5);
+        Animation::setAnimationDelegate(delegate);
+        Animation::setAnimationDidStopSelector([](const std::string&, bool, const std::any&) {});
+        Animation::commitAnimations();
+    }
+    EXPECT_EQ(Animation::pendingCalls(), before + 2);
+
+    time.advance(0.3);
+    EXPECT_EQ(pendingInCompletion, before + 2) << "a completion counts while it runs";
+    EXPECT_EQ(Animation::pendingCalls(), before + 1);
+    time.advance(0.2);
+    EXPECT_EQ(Animation::pendingCalls(), before) << "the end of a gone delegate's animation is dropped";
+}
+
 TEST(Animation, NestedBlocksEachKeepTheirOwnSettings)
 {
     testsupport::VirtualTime time;
