@@ -232,6 +232,7 @@ protected:
         auto window = Application::shared().keyWindow();
         ASSERT_TRUE(window);
         shown = &backend->show(window);
+        AnimationClock::watch(shown);
         ASSERT_TRUE(delegate.value()->viewController());
         screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate.value());
         pageReports = std::make_unique<testsupport::PageReports>(c().webPanes().panes());
@@ -255,6 +256,7 @@ protected:
         if (shown && screen && !IsSkipped())
             expectSoundLayout("the last step");
         setLogSink({});
+        AnimationClock::watch(nullptr);
         pageReports.reset();
         screen.reset();
         Application::shared().reset();

@@ -100,6 +100,7 @@ void DesktopJourney::SetUp()
     window = platform::Application::shared().keyWindow();
     ASSERT_TRUE(window);
     shown = &backend->show(window);
+    AnimationClock::watch(shown);
     ASSERT_TRUE(appDelegate->viewController());
     screen = std::make_unique<testsupport::MainScreenUnderTest>(*appDelegate);
     pageReports = std::make_unique<testsupport::PageReports>(screen->webPanes().panes());
@@ -112,6 +113,7 @@ void DesktopJourney::TearDown()
     // A failing journey keeps the window's picture for CI to keep.
     if (HasFailure() && shown)
         keepWindowPicture("");
+    AnimationClock::watch(nullptr);
     pageReports.reset();
     screen.reset();
     appDelegate.reset();

@@ -144,12 +144,12 @@ protected:
         if (!clock)
             return;
         const gint64 start = gdk_frame_clock_get_frame_counter(clock);
-        waitFor(
-            [&] {
-                gtk_widget_queue_draw(root);
-                return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
-            },
-            5);
+        // A loaded machine draws slowly: a picture taken before these frames would miss the
+        // focus ring.
+        EXPECT_TRUE(waitFor([&] {
+            gtk_widget_queue_draw(root);
+            return gdk_frame_clock_get_frame_counter(clock) >= start + 2;
+        })) << "GTK draws two frames";
     }
 
     // The control with the keyboard shows a ring: the pixels around it change against the
@@ -178,7 +178,7 @@ protected:
             << step << ": the keyboard's focus is shown on " << kind << " at " << area.minX() << "," << area.minY();
         nextFrames();
         std::shared_ptr<Image> ringed;
-        ASSERT_TRUE(waitFor([&] { return bool(ringed = shown->capture()); }, 10)) << step << ": the window's picture";
+        ASSERT_TRUE(waitFor([&] { return bool(ringed = shown->capture()); })) << step << ": the window's picture";
         const auto withRing = edgePixels(*ringed, area);
         // The same window with the ring styled away.
         auto* noRing = gtk_css_provider_new();
@@ -187,19 +187,17 @@ protected:
             gdk_display_get_default(), GTK_STYLE_PROVIDER(noRing), GTK_STYLE_PROVIDER_PRIORITY_USER + 1);
         nextFrames();
         double changed = 0;
-        const bool differs = waitFor(
-            [&] {
-                auto bare = shown->capture();
-                const auto without = bare ? edgePixels(*bare, area) : std::vector<std::uint32_t> {};
-                if (without.size() != withRing.size() || withRing.empty())
-                    return false;
-                std::size_t different = 0;
-                for (std::size_t i = 0; i < withRing.size(); ++i)
-                    different += withRing[i] != without[i];
-                changed = double(different) / double(withRing.size());
-                return changed > 0.3;
-            },
-            5);
+        const bool differs = waitFor([&] {
+            auto bare = shown->capture();
+            const auto without = bare ? edgePixels(*bare, area) : std::vector<std::uint32_t> {};
+            if (without.size() != withRing.size() || withRing.empty())
+                return false;
+            std::size_t different = 0;
+            for (std::size_t i = 0; i < withRing.size(); ++i)
+                different += withRing[i] != without[i];
+            changed = double(different) / double(withRing.size());
+            return changed > 0.3;
+        });
         gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(noRing));
         g_object_unref(noRing);
         nextFrames();
@@ -502,14 +500,21 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
 
     // Shift+F10 on the icon does what a held finger does: the icons show their delete
     // buttons; again, and they go.
+    // The key holds a finger on the icon, lifted a while after the hold has done its work:
+    // the icon then stops standing out.
+    auto iconLaidDown = [&] {
+        auto icon = keptIconOf("Kept by keys");
+        return icon && icon->transform().isIdentity();
+    };
     keys({ "Shift_L", "F10" });
-    ASSERT_TRUE(waitFor([&] { return screen->launcher().isEditingLauncher() && AnimationClock::settled(); }))
+    ASSERT_TRUE(waitFor([&] { return screen->launcher().isEditingLauncher() && iconLaidDown() && AnimationClock::settled(); }))
         << "Shift+F10 on an icon starts editing the icons";
     EXPECT_FALSE(isHaloOpen()) << "the icon's menu key is the icon's, not the halo's";
     ASSERT_TRUE(waitFor(keyboardOnKeptIcon)) << "the keyboard stays on the icon: " << whereFocusIs();
     expectStep("Shift+F10 on a launcher icon");
     keys({ "Shift_L", "F10" });
-    ASSERT_TRUE(waitFor([&] { return !screen->launcher().isEditingLauncher() && AnimationClock::settled(); })) << "Shift+F10 again ends it";
+    ASSERT_TRUE(waitFor([&] { return !screen->launcher().isEditingLauncher() && iconLaidDown() && AnimationClock::settled(); }))
+        << "Shift+F10 again ends it";
     ASSERT_TRUE(waitFor(keyboardOnKeptIcon)) << "the keyboard stays on the icon: " << whereFocusIs();
     guitest::pressKey("Return");
     ASSERT_TRUE(waitFor([&] { return pane(1).loadedAddress() == second && !pane(1).webView()->isLoading(); })) << pane(1).historyReport();

@@ -17,8 +17,8 @@
 // Each fault names the view (its outlet name, or its kind inside the nearest named view)
 // and where it is.
 
-#include "platform/foundation/PendingDelayedCalls.h"
-#include "platform/foundation/RunLoop.h"
+#include "support/AnimationClock.h"
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -38,30 +38,6 @@ class WindowGtk;
 }
 
 namespace journey {
-
-// Whether a step's animations have run out, told by what is still scheduled on the main
-// loop rather than by the time: a loaded machine runs an animation's end late.
-class AnimationClock {
-public:
-    // A call a step sends a moment after its animation (hiding what shrank away, laying it
-    // out again) is delayed by at most this; a longer one (a toast's time on the screen, a
-    // retry) is not part of the step.
-    static constexpr double kFollowUpDelay = 0.5;
-
-    // True once no animation's end nor any such call waits to run.
-    static bool settled()
-    {
-        return platform::Animation::pendingCalls() == 0
-            && platform::pendingDelayedCallsWithin(*platform::RunLoop::main(), kFollowUpDelay) == 0;
-    }
-
-    // Holds settled() back for two turns of the main loop, so that what a step sends on
-    // the next turn has run too.
-    static void awaitTwoTurns()
-    {
-        platform::Animation::afterDuration(0, [] { platform::Animation::afterDuration(0, [] {}); });
-    }
-};
 
 class LayoutCheck {
 public:
