@@ -173,7 +173,8 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
             : nullptr;
         return list != nullptr;
     })) << "the voice list opens";
-    pause(0.5); // the popover is still fading in and takes no clicks until it has
+    // The list takes clicks once the window shows it where its fade ended.
+    ASSERT_TRUE(waitFor([] { return journey::AnimationClock::settled(); }));
     const IndexPath kate { 5, 0 };
     auto cell = list->tableView()->cellForRowAtIndexPath(kate);
     ASSERT_TRUE(cell);
@@ -204,7 +205,7 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
     };
 
     exportFromHalo();
-    ASSERT_TRUE(waitFor([&] { return !bar.isHidden(); }, 5)) << "the export bar shows";
+    ASSERT_TRUE(waitFor([&] { return !bar.isHidden(); })) << "the export bar shows";
     EXPECT_TRUE(named("browsersMainToolbar")->isHidden());
     ASSERT_TRUE(waitFor([&] { return FileManager::fileExists(file) && bar.isHidden(); }, 60)) << "the local service's sound is saved";
     EXPECT_FALSE(named("browsersMainToolbar")->isHidden());
