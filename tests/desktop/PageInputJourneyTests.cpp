@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace platform;
@@ -58,7 +59,9 @@ protected:
     }
 
     // The sheet's button with this label in its popover, and where its centre lies in the
-    // screen's content: the popover's own surface is placed relative to the window's.
+    // screen's content: the popover's own surface is placed relative to the window's. Nothing
+    // until the popover is laid out with the button inside its box: before that its surface
+    // and the button have no place yet, and a point taken then is not where it opens.
     std::optional<Point> sheetButtonInContent(const std::string& label)
     {
         for (void* panel : shown->shownPanels()) {
@@ -73,7 +76,7 @@ protected:
                     walk(child);
             };
             walk(popover);
-            if (!found)
+            if (!found || !gtk_widget_get_mapped(found) || gtk_widget_get_width(found) <= 0 || gtk_widget_get_height(found) <= 0)
                 continue;
             graphene_point_t centre = GRAPHENE_POINT_INIT(float(gtk_widget_get_width(found)) / 2, float(gtk_widget_get_height(found)) / 2);
             graphene_point_t inPopover;
@@ -86,7 +89,11 @@ protected:
             const double inWindowY = gdk_popup_get_position_y(GDK_POPUP(surface)) + surfaceY + inPopover.y;
             const Point origin = shown->contentOrigin();
             const double scale = shown->contentScale();
-            return Point { (inWindowX - origin.x) / scale, (inWindowY - origin.y) / scale };
+            const Point inContent { (inWindowX - origin.x) / scale, (inWindowY - origin.y) / scale };
+            const auto boxes = shown->popUpFrames();
+            if (std::none_of(boxes.begin(), boxes.end(), [&](const Rect& box) { return box.contains(inContent); }))
+                return std::nullopt;
+            return inContent;
         }
         return std::nullopt;
     }
@@ -178,9 +185,11 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
             "Open in New Window", "Open in Safari", "Post Link to Twitter", "Share Link to Facebook", "Send Link by email", "Copy Link" }));
     EXPECT_TRUE(isContextualSheetShown());
 
+    expectSoundLayout("the link sheet");
+    // Taken once the sheet is at rest: the popover may still move inside the window after
+    // it first opens.
     std::optional<Point> copy;
     ASSERT_TRUE(waitFor([&] { return (copy = sheetButtonInContent("Copy Link")).has_value(); })) << "the sheet shows its rows";
-    expectSoundLayout("the link sheet");
     Pasteboard::general().setString("before");
     guitest::moveMouse(*shown, *copy);
     guitest::click();
