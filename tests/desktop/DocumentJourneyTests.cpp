@@ -125,7 +125,9 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     chooseFromOptions("Toggle Full Screen");
     ASSERT_TRUE(waitFor([&] { return window.frame() == full; })) << "the full pane again";
     EXPECT_TRUE(named("stickyNoteBkg")->isHidden());
-    pause(2.5); // the window is still growing on the screen
+    // The window grows on the screen after its frame is full: its button takes a click once
+    // it has come to rest.
+    ASSERT_TRUE(waitFor([] { return journey::AnimationClock::settled(); })) << "the full pane comes to rest";
 
     clickOn(*named("closeScribelButton"));
     ASSERT_TRUE(waitFor([&] { return window.isHidden(); })) << "the close button puts the window away";
