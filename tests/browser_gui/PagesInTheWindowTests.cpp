@@ -34,6 +34,7 @@
 #include "mainscreen/PageGestures.h"
 #include "peers/OriginServer.h"
 #include "sharing/SHRActivityIndicator.h"
+#include "speech/SpeechPlatform.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/FileManager.h"
@@ -59,6 +60,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <mutex>
 
@@ -256,6 +258,11 @@ protected:
         if (shown && screen && !IsSkipped())
             expectSoundLayout("the last step");
         setLogSink({});
+        // The application's own account of a failed journey, which the sink kept from the output.
+        if (HasFailure()) {
+            for (const auto& line : log)
+                std::fprintf(stderr, "tellora: %s\n", line.c_str());
+        }
         AnimationClock::watch(nullptr);
         pageReports.reset();
         screen.reset();
@@ -536,14 +543,17 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('gone')[0].textContent"), "Hidden words");
     EXPECT_EQ(evaluate(1, "document.getElementsByTagName('script')[0].textContent"), "var untouched = 'keep me';");
     EXPECT_EQ(requestsFor("/translate"), 1) << "one batch for a short page";
-    EXPECT_FALSE(Application::shared().isIdleTimerDisabled()) << "a page translated in place is not read aloud";
+    // A read asks the speech service first. This server speaks no speech protocol, so a read
+    // ends at once without sound: only the request it sent lasts to be seen.
+    const std::string speechPage = SpeechPlatform::messagePageURL().value().path();
+    EXPECT_EQ(requestsFor(speechPage), 0) << "a page translated in place is not read aloud";
 
     // Reader mode first, then the translation, then the read-aloud.
     open(2, "/article.html");
     ASSERT_TRUE(act(
         "reader mode, then translation and reading aloud",
         [&] { c().readingList().readerWebsite(2, ReadingList::ReaderFollowUp::TranslateOrReadAloud); },
-        [] { return Application::shared().isIdleTimerDisabled(); }));
+        [&] { return requestsFor(speechPage) > 0; }));
     EXPECT_FALSE(c().pageCommands().awaitsAnything(2));
     EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
 }
