@@ -10,6 +10,7 @@
 // the roles of LoadFilterRoles.h; the panes' state is PaneState. Main thread only.
 
 #include "browser/LoadFilterRoles.h"
+#include "browser/PaneWebDelegate.h"
 
 #include <array>
 #include <functional>
@@ -37,20 +38,20 @@ struct Load;
 using Verdict = std::optional<bool>;
 }
 
-class LoadFilter final : public std::enable_shared_from_this<LoadFilter> {
+class LoadFilter final : public PaneLoadEvents, public std::enable_shared_from_this<LoadFilter> {
 public:
     explicit LoadFilter(const LoadFilterRoles& roles);
-    ~LoadFilter();
+    ~LoadFilter() override;
     LoadFilter(const LoadFilter&) = delete;
     LoadFilter& operator=(const LoadFilter&) = delete;
 
     // The filter: whether the web view may load the request.
     bool webView_shouldStartLoadWithRequest_navigationType(
-        platform::WebView& webView, const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType);
+        platform::WebView& webView, const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
 
     // Page-load events.
-    void webViewDidFinishLoad(platform::WebView& webView);
-    void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error);
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     // The page at `address` in pane `number` failed because its host is unknown.
     void pageHostNotFound(int number, const std::string& address);
     void _WEBLoaded(platform::WebView& webView); // NOLINT(bugprone-reserved-identifier)

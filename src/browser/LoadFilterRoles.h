@@ -37,7 +37,7 @@ public:
     virtual int paneNumberOf(const platform::WebView& webView) const = 0;
     virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
-    // The screen as the delegate the panes' web views report to.
+    // The delegate the panes' web views report to (PaneWebDelegate.h).
     virtual std::weak_ptr<platform::WebViewDelegate> webDelegate() = 0;
     virtual void stopQuietly(PaneState& pane) = 0;
     virtual void delayedReset(int pane, const platform::net::URLRequest& request) = 0;

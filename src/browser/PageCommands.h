@@ -12,12 +12,13 @@
 
 #include "browser/PageCommandGate.h"
 #include "browser/PageCommandsRoles.h"
+#include "browser/PaneWebDelegate.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-class PageCommands final {
+class PageCommands final : public PaneScriptMessages {
 public:
     explicit PageCommands(const PageCommandsRoles& roles);
     PageCommands(const PageCommands&) = delete;
@@ -25,7 +26,7 @@ public:
 
     // A message the bundle scripts posted to a web view: taken only from a pane's current
     // web view, and as a command only when the pane awaits it.
-    void receiveScriptMessage(platform::WebView& webView, const std::string& message);
+    void receiveScriptMessage(platform::WebView& webView, const std::string& message) override;
     // Carries out the command; the answer is whether the load that carried it goes on.
     bool processURL(const std::string& urlText);
     // "shortenFinished": the micro-blog's share page in the pane beside the current one.

@@ -35,7 +35,7 @@ class WebPanesPlace {
 public:
     virtual ~WebPanesPlace() = default;
 
-    // The screen as the delegate of the panes' web views.
+    // The delegate the panes' web views report to (PaneWebDelegate.h).
     virtual std::weak_ptr<platform::WebViewDelegate> webViewDelegate() = 0;
     // The panes' area, the backgrounds behind panes 1 and 2 and pane 2's drag handle; null
     // where the interface has none.

@@ -97,6 +97,7 @@ LumorandeViewController::LumorandeViewController()
     makeLauncher();
     makeDocumentEditor();
     makeLoadFilter();
+    makePaneWebDelegate();
 }
 
 bool LumorandeViewController::isPad()

@@ -454,10 +454,9 @@ public:
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void reattachPageDelegates() override
     {
-        auto self = c.sharedAs<LumorandeViewController>();
         for (int n = 1; n <= 3; ++n) {
             if (c.pane(n)->webView)
-                c.pane(n)->webView->setDelegate(self);
+                c.pane(n)->webView->setDelegate(browser::webDelegate(c));
         }
     }
 

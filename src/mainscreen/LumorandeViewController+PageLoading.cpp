@@ -8,6 +8,7 @@
 #include "browser/PageCommands.h"
 #include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
+#include "browser/PaneWebDelegate.h"
 #include "mainscreen/ControllerDelayedCall.h"
 
 #include "platform/net/URL.h"
@@ -20,8 +21,9 @@
 using namespace platform;
 
 // ======================================================================================
-// The load filter's place on the main screen: the web views' load questions and page-load
-// events handed to the LoadFilter, and what the filter needs of the screen.
+// The load filter's place on the main screen: what the filter needs of the screen, and the
+// panes' web-view delegate, which hands loads to the filter, script messages to the in-page
+// commands and secondary clicks to the page gestures.
 // ======================================================================================
 
 namespace {
@@ -107,20 +109,14 @@ void LumorandeViewController::makeLoadFilter()
     m_loadFilter = std::make_shared<LoadFilter>(screen->roles());
 }
 
-bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
-    WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
+void LumorandeViewController::makePaneWebDelegate()
 {
-    return loadFilter().webView_shouldStartLoadWithRequest_navigationType(webView, request, navigationType);
+    m_paneWebDelegate = std::make_shared<PaneWebDelegate>(PaneWebDelegateRoles { loadFilter(), pageCommands(), pageGestures() });
 }
 
-void LumorandeViewController::webViewDidFinishLoad(WebView& webView)
+std::weak_ptr<WebViewDelegate> LumorandeViewController::paneWebDelegate() const
 {
-    loadFilter().webViewDidFinishLoad(webView);
-}
-
-void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, const Error& error)
-{
-    loadFilter().webView_didFailLoadWithError(webView, error);
+    return m_paneWebDelegate;
 }
 
 void LumorandeViewController::pageHostNotFound(int number, const std::string& address)
@@ -260,11 +256,6 @@ std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
     auto screen = std::make_shared<ScreenForPageCommands>(*this);
     m_pageCommandsScreen = screen;
     return std::make_unique<PageCommands>(PageCommandsRoles::playedBy(*screen));
-}
-
-void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, const std::string& message)
-{
-    pageCommands().receiveScriptMessage(webView, message);
 }
 
 // ======================================================================================

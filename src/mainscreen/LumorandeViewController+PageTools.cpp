@@ -334,8 +334,9 @@ std::unique_ptr<LookUps> LumorandeViewController::makeLookUps()
     return std::make_unique<LookUps>(std::make_unique<LookUpsScreen>(*this));
 }
 
-// MARK: Page gestures: the controller answers the menu's question and the web views' secondary
-// clicks as their responder and delegate; everything else asks pageGestures().
+// MARK: Page gestures: the controller answers the menu's question as the responder; the web
+// views' secondary clicks reach them through the panes' delegate (+PageLoading.cpp);
+// everything else asks pageGestures().
 
 bool LumorandeViewController::canPerformAction_withSender(const std::string& action, Responder*)
 {
@@ -345,11 +346,6 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
 void LumorandeViewController::threeTaps()
 {
     platform::log("Triple tap");
-}
-
-bool LumorandeViewController::webView_showsOwnMenuAtPoint(WebView& webView, Point point)
-{
-    return m_pageGestures->showsOwnMenuAtPoint(webView, point);
 }
 
 void LumorandeViewController::updateHistory()

@@ -266,7 +266,7 @@ void browser::stopQuietly(LumorandeViewController& controller, PaneState& pane)
 
 std::weak_ptr<WebViewDelegate> browser::webDelegate(LumorandeViewController& controller)
 {
-    return std::static_pointer_cast<WebViewDelegate>(controller.sharedAs<LumorandeViewController>());
+    return controller.paneWebDelegate();
 }
 
 // ======================================================================================

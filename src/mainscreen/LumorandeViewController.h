@@ -30,7 +30,8 @@
 //                                New Tab page, the text fields' delegates connected
 //               +PageLoading     load filter and page-load events (LoadFilter), in-page
 //                                command URLs (PageCommands), page and document translation
-//                                (PageTranslator)
+//                                (PageTranslator), the panes' web-view delegate
+//                                (PaneWebDelegate)
 //               +PageTools       find on page (FindOnPage), holds, taps, the link sheet,
 //                                swipes and drags (mainscreen/PageGestures), look-ups (LookUps), feed
 //                                pages, reader mode, read-later copies (ReadingList)
@@ -116,6 +117,7 @@ class BodyDownload;
 class CommandSheet;
 class CommandSheetActions;
 class PageTranslator;
+class PaneWebDelegate;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;
@@ -171,7 +173,6 @@ class LumorandeViewController : public platform::ViewController,
                                 public PVPopoverControllerDelegate,
                                 public platform::MailComposeDelegate,
                                 public platform::ImagePickerDelegate,
-                                public platform::WebViewDelegate,
                                 public TSTextStylePickerViewControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
@@ -350,7 +351,7 @@ public:
     static unsigned memoryAvailable();
 
     // ---- Web panes (browser/WebPanes, forwarded by +WebPanes.cpp) ----
-    // Makes the controller the delegate of the panes' web views, and each feature the
+    // Gives the panes' web views their delegate (paneWebDelegate()) and makes each feature the
     // delegate of its own text fields; construction runs it once.
     void connectWebPanes();
     // The pane whose current web view this is; 0 for any other (a retired one).
@@ -375,10 +376,9 @@ public:
     // ---- Load filter and page-load events (browser/LoadFilter, forwarded by
     // +PageLoading.cpp) ----
     LoadFilter& loadFilter() { return *m_loadFilter; }
-    bool webView_shouldStartLoadWithRequest_navigationType(
-        platform::WebView& webView, const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
-    void webViewDidFinishLoad(platform::WebView& webView) override;
-    void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
+    // What the panes' web views report to (browser/PaneWebDelegate.h): each event goes to
+    // the load filter, the in-page commands or the page gestures.
+    std::weak_ptr<platform::WebViewDelegate> paneWebDelegate() const;
     // The page at `address` in pane `number` failed because its host is unknown.
     void pageHostNotFound(int number, const std::string& address);
     void _WEBLoaded(platform::WebView& webView); // NOLINT(bugprone-reserved-identifier)
@@ -421,8 +421,6 @@ public:
     // ---- In-page command URLs (browser/PageCommands, built by +PageLoading.cpp) ----
     PageCommands& pageCommands() { return *m_pageCommands; }
     const PageCommands& pageCommands() const { return *m_pageCommands; }
-    // The bundle scripts' completions, posted to a pane's web view.
-    void webView_didReceiveScriptMessage(platform::WebView& webView, const std::string& message) override;
 
     // ---- Pane layout (browser/PaneLayout, forwarded by +WebPanes.cpp) ----
     PaneLayout& paneLayout() { return *m_paneLayout; }
@@ -638,7 +636,6 @@ public:
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     void willRotateToInterfaceOrientation_duration(platform::InterfaceOrientation orientation, double duration);
     void updateHistory();
-    bool webView_showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point) override;
 
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
@@ -664,6 +661,7 @@ private:
     void makeLauncher();
     void makeDocumentEditor();
     void makeLoadFilter();
+    void makePaneWebDelegate();
 
     InPageScripts m_inPageScripts;
     std::unique_ptr<platform::ActionRegistry> m_actionRegistry;
@@ -734,4 +732,6 @@ private:
     std::shared_ptr<void> m_pageCommandsScreen;
     std::unique_ptr<PageCommands> makePageCommands();
     std::unique_ptr<PageCommands> m_pageCommands { makePageCommands() };
+    // Last, so that it goes first: the features it hands events to outlive it.
+    std::shared_ptr<PaneWebDelegate> m_paneWebDelegate;
 };

@@ -9,6 +9,7 @@
 // integers only), and the link and picture it names are read by the halo commands. What it
 // needs of the rest of the screen comes through the roles of PageGesturesRoles.h. Main thread only.
 
+#include "browser/PaneWebDelegate.h"
 #include "mainscreen/PageGesturesRoles.h"
 
 #include "platform/graphics/Geometry.h"
@@ -28,10 +29,10 @@ class View;
 class WebView;
 }
 
-class PageGestures {
+class PageGestures : public PaneMenuRequests {
 public:
     explicit PageGestures(const PageGesturesRoles& roles);
-    ~PageGestures();
+    ~PageGestures() override;
     PageGestures(const PageGestures&) = delete;
     PageGestures& operator=(const PageGestures&) = delete;
 
@@ -58,7 +59,7 @@ public:
     void actOnMenuText(std::function<void()> act);
     // A secondary click on a page; true when the link and picture sheet takes its place
     // (shown once the page has said what lies there).
-    bool showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point);
+    bool showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point) override;
     void openContextualMenuAt_ptw_webView(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
 
     void twoTaps();

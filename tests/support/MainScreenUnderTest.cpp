@@ -372,7 +372,9 @@ bool MainScreenUnderTest::isDeviceConnected() const
 
 void MainScreenUnderTest::postPageMessage(int pane, const std::string& message)
 {
-    m_controller->webView_didReceiveScriptMessage(*m_controller->pane(pane)->webView, message);
+    auto& webView = *m_controller->pane(pane)->webView;
+    if (auto delegate = webView.delegate())
+        delegate->webView_didReceiveScriptMessage(webView, message);
 }
 
 bool MainScreenUnderTest::sendPageCommand(const std::string& command)
