@@ -116,6 +116,30 @@ void keepScriptContext(JSCValue* value)
         kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
 }
 
+// A cancellable for one waiting call: giving the call up leaves the view's other pending
+// calls alone, and cancelling the view's cancellable (as its teardown does) reaches it too.
+class CallCancellable {
+public:
+    explicit CallCancellable(GCancellable* view)
+        : m_view(GObjectPtr<GCancellable>::retain(view)),
+          m_own(GObjectPtr<GCancellable>::adopt(g_cancellable_new()))
+    {
+        m_handler = g_cancellable_connect(
+            view, G_CALLBACK(+[](GCancellable*, gpointer own) { g_cancellable_cancel(G_CANCELLABLE(own)); }), m_own.get(), nullptr);
+    }
+    ~CallCancellable() { g_cancellable_disconnect(m_view.get(), m_handler); }
+    CallCancellable(const CallCancellable&) = delete;
+    CallCancellable& operator=(const CallCancellable&) = delete;
+
+    GCancellable* get() const { return m_own.get(); }
+    void cancel() { g_cancellable_cancel(m_own.get()); }
+
+private:
+    GObjectPtr<GCancellable> m_view;
+    GObjectPtr<GCancellable> m_own;
+    gulong m_handler { 0 };
+};
+
 ScriptValue scriptValueOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value))
@@ -782,13 +806,12 @@ std::string WebViewWebKit::stringByEvaluatingJavaScriptFromString(const std::str
         }
         evaluation->done = true;
     });
-    webkit_web_view_evaluate_javascript(m_impl->webView(), script.data(), gssize(script.size()), kScriptWorld, nullptr,
-        m_impl->cancellable.get(), completion.callback, completion.data);
+    CallCancellable cancellable(m_impl->cancellable.get());
+    webkit_web_view_evaluate_javascript(m_impl->webView(), script.data(), gssize(script.size()), kScriptWorld, nullptr, cancellable.get(),
+        completion.callback, completion.data);
     if (!waitNested([&] { return evaluation->done; }, kScriptTimeout)) {
         log("WebView: a script did not answer in time");
-        // Only this evaluation is given up; later calls get a fresh cancellable.
-        g_cancellable_cancel(m_impl->cancellable.get());
-        m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+        cancellable.cancel();
         return {};
     }
     return evaluation->value.text();
@@ -841,11 +864,11 @@ std::shared_ptr<Image> WebViewWebKit::snapshot() const
         }
         capture->done = true;
     });
-    webkit_web_view_get_snapshot(m_impl->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, m_impl->cancellable.get(),
+    CallCancellable cancellable(m_impl->cancellable.get());
+    webkit_web_view_get_snapshot(m_impl->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable.get(),
         completion.callback, completion.data);
     if (!waitNested([&] { return capture->done; }, kScriptTimeout)) {
-        g_cancellable_cancel(m_impl->cancellable.get());
-        m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+        cancellable.cancel();
         return nullptr;
     }
     return capture->image;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <functional>
 
 using namespace platform;
@@ -278,4 +280,40 @@ TEST_F(WebViewWebKitTest, AsynchronousEvaluationsNeverHoldTheRunLoop)
     ASSERT_TRUE(waitFor([&] { return !answers.empty(); }, WebView::kScriptTimeout + 10));
     EXPECT_EQ(answers, (std::vector<std::string> { "document.title=" })) << "the time-out answers nothing";
     EXPECT_GE(turns, 20) << "the run loop waited on the page";
+}
+
+// A waiting evaluation that gives up leaves the others alone: a question asked while it
+// waits on a page held by a request answers once the page is free again.
+TEST_F(WebViewWebKitTest, AnEvaluationThatGivesUpLeavesTheOthersPending)
+{
+    peers::OriginServer server;
+    server.route("/page", peers::Answer::text("<html><body>page</body></html>", "text/html"));
+    peers::Answer held = peers::Answer::text("free");
+    held.cut = peers::Answer::Cut::Stall;
+    server.route("/held", held);
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/page"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("finish"); }));
+
+    // Asked halfway through the held evaluation's wait, so that its own time-out ends only
+    // after the held one has given up and the page is free.
+    std::vector<std::string> answers;
+    struct Ask {
+        WebView* view;
+        std::vector<std::string>* said;
+    } ask { view.get(), &answers };
+    g_timeout_add_once(
+        guint(WebView::kScriptTimeout * 1000 / 2),
+        [](gpointer data) {
+            auto* ask = static_cast<Ask*>(data);
+            ask->view->evaluateJavaScript_completionHandler(
+                "'asked later'", [said = ask->said](const std::string& answer) { said->push_back(answer); });
+        },
+        &ask);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(
+                  "const held = new XMLHttpRequest(); held.open('GET', '/held', false); held.send(); held.responseText"),
+        "")
+        << "the held page does not answer in time";
+    server.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, (std::vector<std::string> { "asked later" }));
 }
