@@ -16,6 +16,12 @@ void logRecorderStatus(const char* text, OSStatus status)
 
 // The size of the one input buffer: 100 ms of sound rounded down to whole packets, or one
 // packet when that is none. A packet size of 0 counts as one sample.
+// A filled buffer comes back to the queue only once the run loop has handled it. With one
+// buffer, a turn longer than a buffer's 100 ms holds the capture up and the recording falls
+// behind the microphone; with a second's worth in the queue the capture goes on, and a
+// slow turn handles all that was filled meanwhile.
+constexpr int kBuffersInQueue = 10;
+
 std::uint32_t inputBufferBytes(std::uint32_t sampleRate, std::uint32_t packetSize)
 {
     const std::uint32_t packet = packetSize ? packetSize : 1;
@@ -43,7 +49,6 @@ void Recorder::cleanup()
         m_queue->dispose(true);
         m_queue.reset();
     }
-    m_buffer = nullptr;
 }
 
 void Recorder::startListening(std::weak_ptr<RecorderListener> listener)
@@ -94,15 +99,18 @@ void Recorder::startListening(std::weak_ptr<RecorderListener> listener)
         logRecorderStatus("Unable to set audio queue listener: 0x%x", status);
         return listeningStoppedWithCode(3);
     }
-    status = m_queue->allocateBuffer(inputBufferBytes(sampleRate, packetSize), &m_buffer);
-    if (status != noErr) {
-        logRecorderStatus("Unable to create an input audio buffer: 0x%x", status);
-        return listeningStoppedWithCode(4);
-    }
-    status = m_queue->enqueueBuffer(m_buffer);
-    if (status != noErr) {
-        logRecorderStatus("Unable to enqueue an input audio buffer: 0x%x", status);
-        return listeningStoppedWithCode(5);
+    for (int i = 0; i < kBuffersInQueue; ++i) {
+        AudioQueueBuffer* buffer = nullptr;
+        status = m_queue->allocateBuffer(inputBufferBytes(sampleRate, packetSize), &buffer);
+        if (status != noErr) {
+            logRecorderStatus("Unable to create an input audio buffer: 0x%x", status);
+            return listeningStoppedWithCode(4);
+        }
+        status = m_queue->enqueueBuffer(buffer);
+        if (status != noErr) {
+            logRecorderStatus("Unable to enqueue an input audio buffer: 0x%x", status);
+            return listeningStoppedWithCode(5);
+        }
     }
     m_stoppedListening = 0;
     m_stoppedRecording = -1;

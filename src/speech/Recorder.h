@@ -75,7 +75,6 @@ private:
 
     std::shared_ptr<platform::audio::AudioInputQueue> m_queue;
     platform::audio::AudioStreamBasicDescription m_format;
-    platform::audio::AudioQueueBuffer* m_buffer { nullptr };
     int m_stoppedListening { 1 };
     int m_stoppedRecording { 1 };
     bool m_shouldStopListening { false };

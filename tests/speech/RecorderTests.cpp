@@ -212,3 +212,22 @@ TEST(Recorder, ReportsEncoderFailuresAndCancelsAndEndsARecordingWhenTheDeviceGoe
         EXPECT_FALSE(recorder->isRecording());
     }
 }
+
+// The capture does not wait on the run loop: what the microphone hears while the loop is
+// busy is read meanwhile, and recorded all together once the loop turns.
+TEST(Recorder, TheCaptureGoesOnWhileTheRunLoopIsBusy)
+{
+    ScriptedMicrophone microphone;
+    microphone.script->push(tone(5 * 800));
+    auto recorder = Recorder::initWithEncoder(std::make_shared<ChosenEncoder>());
+    auto events = std::make_shared<Events>();
+    recorder->startListening(events);
+    recorder->startRecording_target([](int) {});
+    ASSERT_TRUE(recorder->isRecording());
+
+    ASSERT_TRUE(microphone.script->waitForStarvedRead()) << "the queue reads on with no turn of the run loop";
+    ASSERT_TRUE(runUntil([&] { return events->samples >= 5 * 800; }));
+    EXPECT_EQ(recorder->durationInMilliseconds(), 500);
+    recorder->stopListening();
+    ASSERT_TRUE(runUntil([&] { return !events->listeningCodes.empty(); }));
+}
