@@ -113,6 +113,7 @@ void DesktopJourney::TearDown()
     // A failing journey keeps the window's picture for CI to keep.
     if (HasFailure() && shown)
         keepWindowPicture("");
+    guitest::releaseHeldButtons();
     AnimationClock::watch(nullptr);
     pageReports.reset();
     screen.reset();

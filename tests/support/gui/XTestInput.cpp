@@ -65,6 +65,20 @@ void mouseButton(bool down, unsigned button)
     XFlush(display());
 }
 
+void releaseHeldButtons()
+{
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(display(), DefaultRootWindow(display()), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return;
+    for (unsigned button = 1; button <= 5; ++button) {
+        if (mask & (Button1Mask << (button - 1)))
+            XTestFakeButtonEvent(display(), button, False, CurrentTime);
+    }
+    XFlush(display());
+}
+
 void click()
 {
     mouseButton(true);

@@ -21,6 +21,9 @@ void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent
 void mouseButton(bool down, unsigned button = 1);
 // A press and release of the left button where the mouse is.
 void click();
+// Lets go of every button the X server still holds down: a test that stopped while holding
+// one would leave the next one's press unheard (a held button makes no second press).
+void releaseHeldButtons();
 // Two clicks of the left button where the mouse is, close enough to count as one double click.
 void doubleClick();
 // Turns the wheel by notches (negative is up).
