@@ -119,51 +119,6 @@ std::weak_ptr<WebViewDelegate> LumorandeViewController::paneWebDelegate() const
     return m_paneWebDelegate;
 }
 
-void LumorandeViewController::pageHostNotFound(int number, const std::string& address)
-{
-    loadFilter().pageHostNotFound(number, address);
-}
-
-void LumorandeViewController::_WEBLoaded(WebView& webView)
-{
-    loadFilter()._WEBLoaded(webView);
-}
-
-void LumorandeViewController::_loadingStatusChanged(WebView& webView)
-{
-    loadFilter()._loadingStatusChanged(webView);
-}
-
-void LumorandeViewController::_finishedLoading(WebView& webView)
-{
-    loadFilter()._finishedLoading(webView);
-}
-
-void LumorandeViewController::_DOMLoaded(WebView& webView)
-{
-    loadFilter()._DOMLoaded(webView);
-}
-
-void LumorandeViewController::connection_didReceiveResponse(const net::URLResponse& response)
-{
-    loadFilter().connection_didReceiveResponse(response);
-}
-
-void LumorandeViewController::detectRSSReader(int number)
-{
-    loadFilter().detectRSSReader(number);
-}
-
-void LumorandeViewController::detectArticle(int number)
-{
-    loadFilter().detectArticle(number);
-}
-
-const char* LumorandeViewController::domReadyPoller()
-{
-    return LoadFilter::domReadyPoller();
-}
-
 // ======================================================================================
 // The in-page commands' place on the main screen: the command operations handed to
 // PageCommands, and what the commands need of the screen.
@@ -200,7 +155,7 @@ public:
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
     void translateBatch(int number, const std::string& message) override { c.pageTranslator().translateBatch(number, message); }
-    void pageDOMLoaded(WebView& webView) override { c._DOMLoaded(webView); }
+    void pageDOMLoaded(WebView& webView) override { c.loadFilter()._DOMLoaded(webView); }
     void shortenLink(int number, const std::string& message) override { c.shortenLink(number, message); }
 
     void insertTopSites(int number) override { c.insertHTMLTopVisits(number); }

@@ -85,8 +85,8 @@ public:
 
     void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
     void historyChanged() override { c.updateHistory(); }
-    void detectRSSReader(int pane) override { c.detectRSSReader(pane); }
-    void detectArticle(int pane) override { c.detectArticle(pane); }
+    void detectRSSReader(int pane) override { c.loadFilter().detectRSSReader(pane); }
+    void detectArticle(int pane) override { c.loadFilter().detectArticle(pane); }
 
 private:
     LumorandeViewController& c;

@@ -373,23 +373,11 @@ public:
     static const char* desktopUserAgent();
     static std::string deviceUserAgent();
 
-    // ---- Load filter and page-load events (browser/LoadFilter, forwarded by
-    // +PageLoading.cpp) ----
+    // ---- Load filter and page-load events (browser/LoadFilter, built by +PageLoading.cpp) ----
     LoadFilter& loadFilter() { return *m_loadFilter; }
     // What the panes' web views report to (browser/PaneWebDelegate.h): each event goes to
     // the load filter, the in-page commands or the page gestures.
     std::weak_ptr<platform::WebViewDelegate> paneWebDelegate() const;
-    // The page at `address` in pane `number` failed because its host is unknown.
-    void pageHostNotFound(int number, const std::string& address);
-    void _WEBLoaded(platform::WebView& webView); // NOLINT(bugprone-reserved-identifier)
-    void _loadingStatusChanged(platform::WebView& webView);
-    void _finishedLoading(platform::WebView& webView);
-    void _DOMLoaded(platform::WebView& webView); // NOLINT(bugprone-reserved-identifier)
-    void connection_didReceiveResponse(const platform::net::URLResponse& response);
-    void detectRSSReader(int pane);
-    void detectArticle(int pane);
-    // The page script that tells the controller when the document is ready.
-    static const char* domReadyPoller();
 
     // ---- Pane navigation (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     void openURLInWindow(const std::string& url);
