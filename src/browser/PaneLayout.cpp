@@ -7,6 +7,7 @@
 #include "browser/PaneControls.h"
 #include "browser/PaneState.h"
 
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -906,4 +907,13 @@ void PaneLayout::layOutPanesForCapture(int number)
         origins[static_cast<std::size_t>(n - 1)] = height - kLayoutBarHeight * n;
     setPaneOrigins(origins);
     resizeWebViews();
+}
+
+void PaneLayout::registerActions(ActionRegistry& registry)
+{
+    registry.add("toggleTriView", m_lifetime, [this] { toggleTriView(); });
+    registry.add("showBrowser3", m_lifetime, [this] { showBrowser3(); });
+    registry.add("toggleBrowserView1", m_lifetime, [this] { toggleBrowserView1(); });
+    registry.add("toggleBrowserView2", m_lifetime, [this] { toggleBrowserView2(); });
+    registry.add("toggleBrowserView3", m_lifetime, [this] { toggleBrowserView3(); });
 }

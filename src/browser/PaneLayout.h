@@ -22,6 +22,7 @@
 struct PaneState;
 
 namespace platform {
+class ActionRegistry;
 class View;
 }
 
@@ -104,6 +105,9 @@ public:
     // Opens a closed pane with its bar, or closes an open one: the controls go at once,
     // the pane itself (and its page) a moment later through hideBrowserView.
     void toggleBrowserView(int pane);
+    void toggleBrowserView1() { toggleBrowserView(1); }
+    void toggleBrowserView2() { toggleBrowserView(2); }
+    void toggleBrowserView3() { toggleBrowserView(3); }
     // The second stage of closing: `pane` is the pane's number as text.
     void hideBrowserView(const std::string& pane);
     void toggleTriView();
@@ -135,6 +139,10 @@ public:
     // the bottom.
     void layOutPanesForCapture(int pane);
 
+    // The actions of the layout's buttons: the tri-view, pane 3 over pane 2 and each
+    // pane's bar.
+    void registerActions(platform::ActionRegistry& registry);
+
 private:
     double screenWidth(bool landscape) const;
     void startTriView(bool landscape);
@@ -156,6 +164,8 @@ private:
     void placeNarrowPaneTitle(PaneState& state);
 
     PaneLayoutHost& m_host;
+    // Keys the layout's actions, so `this` is alive whenever one runs.
+    std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
     Views m_views;
     bool m_triViewActive { false };
     std::pair<double, double> m_triViewShape {};

@@ -91,8 +91,8 @@ public:
             state->setPreviousBrowserFrame(frame);
     }
     std::shared_ptr<View> paneDragHandle() override { return m_c.pane(1)->dragBrowser; }
-    void resizeWebViews() override { m_c.resizeWebViews(); }
-    double availableHeight() override { return m_c.availableHeight(); }
+    void resizeWebViews() override { m_c.paneLayout().resizeWebViews(); }
+    double availableHeight() override { return m_c.paneLayout().availableHeight(); }
     std::shared_ptr<View> panesRootView() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
     std::shared_ptr<View> hideKeyboardButton() override { return m_c.screenWindow().views().hideKeyboardButton; }
@@ -136,7 +136,7 @@ public:
         PaneState* third = m_c.pane(3);
         third->markReadable();
         if (third->browserView && third->browserView->isHidden())
-            m_c.toggleBrowserView(3);
+            m_c.paneLayout().toggleBrowserView(3);
         if (third->browserView && m_c.view()) {
             Rect frame = third->browserView->frame();
             frame.origin.y = static_cast<int>(m_c.view()->frame().height() / 2);
@@ -146,7 +146,7 @@ public:
             DocumentEditor::previewMarkDownHTML_webView(text, *third->webView);
         if (third->title)
             third->title->setText(title);
-        m_c.resizeWebViews();
+        m_c.paneLayout().resizeWebViews();
         if (third->webView)
             third->webView->setHidden(false);
     }

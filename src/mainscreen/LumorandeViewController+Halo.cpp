@@ -386,7 +386,7 @@ public:
     }
 
     void dismissMailComposer(MailComposeViewController& composer) override { composer.dismissModalViewControllerAnimated(true); }
-    void relayOutPanes() override { m_c.resizeWebViews(); }
+    void relayOutPanes() override { m_c.paneLayout().resizeWebViews(); }
 
     void showNotice(const std::string& text, double seconds) override
     {
@@ -456,7 +456,7 @@ public:
     {
         const PaneState* state = m_c.pane(pane);
         if (state && pane != 1 && !browser::isPaneShown(*state, pane))
-            m_c.toggleBrowserView(pane);
+            m_c.paneLayout().toggleBrowserView(pane);
     }
 
     void prepareSharePagePane(int pane, const std::string& address) override { m_c.prepareSharePagePane(pane, address); }
@@ -530,7 +530,7 @@ void LumorandeViewController::prepareSharePagePane(int number, const std::string
 {
     PaneState& state = *pane(number);
     browser::showBusy(state);
-    contextToolBarAnimation();
+    paneLayout().contextToolBarAnimation();
     browser::stopQuietly(*this, state);
     state.prepareForLoad(address);
 }

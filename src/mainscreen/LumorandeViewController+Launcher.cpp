@@ -466,10 +466,10 @@ public:
     void saveReadLaterOffline(int pane) override { c.readingList().saveReadLaterOffline(pane); }
 
     bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
-    std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
-    void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
-    void layOutPanesForCapture(int pane) override { c.layOutPanesForCapture(pane); }
-    void resizeWebViews() override { c.resizeWebViews(); }
+    std::array<double, 3> paneOrigins() override { return c.paneLayout().paneOrigins(); }
+    void setPaneOrigins(const std::array<double, 3>& origins) override { c.paneLayout().setPaneOrigins(origins); }
+    void layOutPanesForCapture(int pane) override { c.paneLayout().layOutPanesForCapture(pane); }
+    void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
 
     std::shared_ptr<View> documentWindow() override { return c.documentEditor().documentWindow(); }
     long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }

@@ -275,13 +275,8 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
         { "showCortain", &Controller::showCortain },
         { "lumorandeContextMenu", &Controller::lumorandeContextMenu },
         // The shared browser tool bar.
-        { "toggleTriView", &Controller::toggleTriView },
-        { "showBrowser3", &Controller::showBrowser3 },
         { "toggleBrowsersView", &Controller::toggleBrowsersView },
         // The panes' bars.
-        { "toggleBrowserView1", &Controller::toggleBrowserView1 },
-        { "toggleBrowserView2", &Controller::toggleBrowserView2 },
-        { "toggleBrowserView3", &Controller::toggleBrowserView3 },
         { "stop_webView1", &Controller::stop_webView1 },
         { "stop_webView2", &Controller::stop_webView2 },
         { "stop_webView3", &Controller::stop_webView3 },
@@ -337,6 +332,7 @@ ActionRegistry& LumorandeViewController::actionRegistry()
         readAloudFeature().registerActions(*m_actionRegistry);
         findOnPage().registerActions(*m_actionRegistry);
         urlBar().registerActions(*m_actionRegistry);
+        paneLayout().registerActions(*m_actionRegistry);
     }
     return *m_actionRegistry;
 }

@@ -48,7 +48,7 @@ public:
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void delayedReset(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
     std::optional<std::string> baseurl(WebView& webView) override { return c.baseurl(webView); }
-    void resizeWebViews() override { c.resizeWebViews(); }
+    void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
     void updateBrowserBackForwardButtons() override { c.updateBrowserBackForwardButtons(); }
     void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
     void trySearchGoogle() override { c.urlBar().trySearchGoogle(); }
@@ -145,8 +145,8 @@ public:
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
-    void contextToolBarAnimation() override { c.contextToolBarAnimation(); }
-    void toggleBrowserView(int number) override { c.toggleBrowserView(number); }
+    void contextToolBarAnimation() override { c.paneLayout().contextToolBarAnimation(); }
+    void toggleBrowserView(int number) override { c.paneLayout().toggleBrowserView(number); }
     void showSelectedTab(int number) override { c.showSelectedTab(number); }
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
@@ -245,7 +245,7 @@ public:
     {
         PaneState* third = c.pane(3);
         if (third->browserView && third->browserView->isHidden())
-            c.toggleBrowserView3();
+            c.paneLayout().toggleBrowserView3();
     }
     void loadInPaneThree(const std::string& address) override { c.openURLInWindow(address); }
     void setDesktopAgent(bool desktop) override

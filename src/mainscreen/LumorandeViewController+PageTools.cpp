@@ -52,7 +52,7 @@ public:
         c.hideCortain();
         c.launcher().setTypingInField(false);
     }
-    void resizeWebViews() override { c.resizeWebViews(); }
+    void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
     bool isTypingInLauncherField() const override { return c.launcher().isTypingInField(); }
     void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
     void leaveOfflinePage() override { c.loadFilter().setOfflineHTML(false); }
@@ -103,7 +103,7 @@ void LumorandeViewController::showFindOnPage()
     const int current = webPanes().currentLumorandeViewId();
     const double pageHeight = landscape ? 266 : 608;
     // Where the document leaves too little room above the find bar, the page covers it.
-    const double top = pageHeight - arrangementTop() >= 150 ? arrangementTop() : 0;
+    const double top = pageHeight - paneLayout().arrangementTop() >= 150 ? paneLayout().arrangementTop() : 0;
     const double webHeight = pageHeight - top;
     findOnPage().keepPanePlaces();
     Animation::beginAnimations();
@@ -141,7 +141,7 @@ void LumorandeViewController::showFindOnPage()
         moveToTop(1);
         moveToTop(2);
         moveToTop(3);
-        resizeWebViews();
+        paneLayout().resizeWebViews();
         break;
     case 3:
         moveToTop(1);
@@ -184,9 +184,9 @@ public:
     bool isFeedShown(int pane) const override { return m_c.readingList().isRSSActivated(pane); }
     const std::string& utilitiesScript() const override { return m_c.inPageScripts().utilsJS(); }
 
-    double availableHeight() const override { return m_c.availableHeight(); }
-    void resizeWebViews() override { m_c.resizeWebViews(); }
-    void dragPanes(Point point) override { m_c.dragBrowsersView(point); }
+    double availableHeight() const override { return m_c.paneLayout().availableHeight(); }
+    void resizeWebViews() override { m_c.paneLayout().resizeWebViews(); }
+    void dragPanes(Point point) override { m_c.paneLayout().dragBrowsersView(point); }
     void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(pane, request); }
     unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
     void slideMainToolBar() override { m_c.toolBarSlides().slideMainToolBar(); }
@@ -291,9 +291,9 @@ public:
     {
         PaneState& target = *m_c.pane(number);
         if (target.browserView && target.browserView->isHidden())
-            m_c.toggleBrowserView(number);
+            m_c.paneLayout().toggleBrowserView(number);
     }
-    void showContextToolBar() override { m_c.contextToolBarAnimation(); }
+    void showContextToolBar() override { m_c.paneLayout().contextToolBarAnimation(); }
     void prepareLookUpPane(int number, const std::string& address) override
     {
         PaneState& pane = *m_c.pane(number);
@@ -402,11 +402,11 @@ public:
 
     void addCurrentURLToHistory(int number) override { c.webPanes().addCurrentURLToHistory(number); }
     void reloadPane(int number) override { c.reload_webView(number); }
-    void resizeWebViews() override { c.resizeWebViews(); }
-    double availableHeight() const override { return c.availableHeight(); }
-    std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
-    void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
-    void layOutPanesForCapture(int number) override { c.layOutPanesForCapture(number); }
+    void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
+    double availableHeight() const override { return c.paneLayout().availableHeight(); }
+    std::array<double, 3> paneOrigins() override { return c.paneLayout().paneOrigins(); }
+    void setPaneOrigins(const std::array<double, 3>& origins) override { c.paneLayout().setPaneOrigins(origins); }
+    void layOutPanesForCapture(int number) override { c.paneLayout().layOutPanesForCapture(number); }
     void reattachWebViews() override
     {
         for (int n = 1; n <= 3; ++n) {

@@ -64,7 +64,7 @@ public:
     }
     std::shared_ptr<View> secondPaneDragHandle() override { return c.paneLayout().views().dragButton2; }
     bool isFixedPaneMode() const override { return c.paneLayout().isTriViewActive(); }
-    void toggleBrowserView(int pane) override { c.toggleBrowserView(pane); }
+    void toggleBrowserView(int pane) override { c.paneLayout().toggleBrowserView(pane); }
 
     std::shared_ptr<TextField> URLBarField() override { return c.urlBar().addressField(); }
     void updateURLTextField() override { c.urlBar().updateURLTextField(); }
@@ -270,9 +270,9 @@ std::weak_ptr<WebViewDelegate> browser::webDelegate(LumorandeViewController& con
 }
 
 // ======================================================================================
-// The panes' layout operations as the controller names them, each handed to the layout
-// (PaneLayout.h), and the screen the layout asks of: the panes, the open document, the
-// tabs and the delayed calls.
+// The panes' layout (PaneLayout.h) and the screen it asks of: the panes, the open
+// document, the tabs and the delayed calls; and bringing a pane into sight, which first
+// puts the document's own screen aside.
 // ======================================================================================
 
 namespace {
@@ -317,16 +317,6 @@ std::unique_ptr<PaneLayout> LumorandeViewController::makePaneLayout()
     return std::make_unique<PaneLayout>(*m_paneLayoutHost);
 }
 
-double LumorandeViewController::availableHeight() const
-{
-    return paneLayout().availableHeight();
-}
-
-double LumorandeViewController::arrangementTop() const
-{
-    return paneLayout().arrangementTop();
-}
-
 void LumorandeViewController::bringPaneIntoSight(int number)
 {
     // The panes put aside for the document alone come back for the page to be seen.
@@ -335,64 +325,9 @@ void LumorandeViewController::bringPaneIntoSight(int number)
     paneLayout().bringPaneIntoSight(number);
 }
 
-void LumorandeViewController::toggleBrowserView(int number)
-{
-    paneLayout().toggleBrowserView(number);
-}
-
-void LumorandeViewController::hideBrowserView(const std::string& argument)
-{
-    paneLayout().hideBrowserView(argument);
-}
-
-void LumorandeViewController::toggleTriView()
-{
-    paneLayout().toggleTriView();
-}
-
-void LumorandeViewController::contextToolBarAnimation()
-{
-    paneLayout().contextToolBarAnimation();
-}
-
-void LumorandeViewController::showBrowser3()
-{
-    paneLayout().showBrowser3();
-}
-
-void LumorandeViewController::showBrowsers()
-{
-    paneLayout().showBrowsers();
-}
-
 void LumorandeViewController::toggleBrowsersView()
 {
     documentEditor().hideScribels();
-}
-
-void LumorandeViewController::dragBrowsersView(Point point)
-{
-    paneLayout().dragBrowsersView(point);
-}
-
-void LumorandeViewController::resizeWebViews()
-{
-    paneLayout().resizeWebViews();
-}
-
-std::array<double, 3> LumorandeViewController::paneOrigins()
-{
-    return paneLayout().paneOrigins();
-}
-
-void LumorandeViewController::setPaneOrigins(const std::array<double, 3>& origins)
-{
-    paneLayout().setPaneOrigins(origins);
-}
-
-void LumorandeViewController::layOutPanesForCapture(int number)
-{
-    paneLayout().layOutPanesForCapture(number);
 }
 
 // ======================================================================================
@@ -544,7 +479,7 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
         state->startLoadingTopPage();
         state->setCurrentURL(browser::kTopSitesAddress);
     }
-    resizeWebViews();
+    paneLayout().resizeWebViews();
     if (urlBar().addressField())
         urlBar().addressField()->setText(browser::kTopSitesAddress);
 }

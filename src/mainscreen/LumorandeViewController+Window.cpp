@@ -91,7 +91,7 @@ public:
             prj->moveAvatar_y(static_cast<int>(m_c.view()->frame().size.width * 0.5 - 90), 90);
     }
     void windowResizeTextEditor() override { m_c.documentEditor().resizeTextEditor(); }
-    void windowResizeWebViews() override { m_c.resizeWebViews(); }
+    void windowResizeWebViews() override { m_c.paneLayout().resizeWebViews(); }
 
     bool windowIsEditingMail() const override { return m_c.sharing().isEditingMail(); }
     std::shared_ptr<TextView> windowDocumentTextView() override { return m_c.documentEditor().textView(); }
@@ -153,7 +153,7 @@ public:
     {
         afterDelay(m_c, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) { self.pageGestures().twoTaps(); });
     }
-    void windowDragPanes(Point location) override { m_c.dragBrowsersView(location); }
+    void windowDragPanes(Point location) override { m_c.paneLayout().dragBrowsersView(location); }
     void windowCancelPendingResize(bool andHalo) override
     {
         auto loop = RunLoop::current();

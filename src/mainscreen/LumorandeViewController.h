@@ -399,41 +399,19 @@ public:
     // The micro-blog share's link: the page's shortening script hands it over, the
     // shortening service shortens it, and the share page opens with it (+PageTools.cpp).
     void shortenLink(int pane, const std::string& message);
-    // The three panes' vertical origins, and the layout that shows the given pane whole
-    // for its picture: it and the panes after it at the top, the ones before it as bars
-    // at the bottom.
-    std::array<double, 3> paneOrigins();
-    void setPaneOrigins(const std::array<double, 3>& origins);
-    void layOutPanesForCapture(int pane);
 
     // ---- In-page command URLs (browser/PageCommands, built by +PageLoading.cpp) ----
     PageCommands& pageCommands() { return *m_pageCommands; }
     const PageCommands& pageCommands() const { return *m_pageCommands; }
 
-    // ---- Pane layout (browser/PaneLayout, forwarded by +WebPanes.cpp) ----
+    // ---- Pane layout (browser/PaneLayout, built by +WebPanes.cpp) ----
     PaneLayout& paneLayout() { return *m_paneLayout; }
     const PaneLayout& paneLayout() const { return *m_paneLayout; }
-    void toggleBrowserView(int pane);
-    void toggleBrowserView1() { toggleBrowserView(1); }
-    void toggleBrowserView2() { toggleBrowserView(2); }
-    void toggleBrowserView3() { toggleBrowserView(3); }
-    void hideBrowserView(const std::string& pane);
-    void toggleTriView();
-    void contextToolBarAnimation();
-    void dragBrowsersView(platform::Point point);
-    void resizeWebViews();
-    void showBrowser3();
-    void showBrowsers();
     // Slides the document screen away and the panes back.
     void toggleBrowsersView();
-    // The available height: the main view's frame height in portrait, its width in landscape.
-    double availableHeight() const;
     // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
     // the page it holds stays.
     void bringPaneIntoSight(int pane);
-    // Where an arrangement of the panes may begin (in the panes' area) so that the open
-    // document above them stays in sight: 0 when no document shows.
-    double arrangementTop() const;
 
     // ---- Pane navigation and tabs (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     void browserActions(const platform::Button& button);

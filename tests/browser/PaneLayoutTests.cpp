@@ -97,7 +97,7 @@ TEST(PaneLayout, TheTabletAtItsOwnSizeKeepsItsArrangements)
         screen.c().screenWindow().startIn(want.landscape ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait);
         PaneLayout& layout = screen.c().paneLayout();
         ASSERT_TRUE(layout.atTabletSize());
-        const double H = screen.c().availableHeight();
+        const double H = screen.c().paneLayout().availableHeight();
         for (bool documentShown : { false, true }) {
             SCOPED_TRACE(documentShown);
             screen.c().documentEditor().documentWindow()->setHidden(!documentShown);
@@ -153,7 +153,7 @@ TEST(PaneLayout, DragMovesOnlyPaneThreeAndSplitOpensTheNeighbour)
 
     screen.pane(2).browserView->setHidden(true);
     screen.c().paneLayout().contextToolBarAnimation();
-    double H = screen.c().availableHeight();
+    double H = screen.c().paneLayout().availableHeight();
     EXPECT_FALSE(screen.pane(2).browserView->isHidden());
     EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, (H - 44) * 0.5);
     EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);

@@ -113,7 +113,7 @@ bool MainScreenUnderTest::areBrowserButtonsShown() const
 
 double MainScreenUnderTest::availableHeight() const
 {
-    return m_controller->availableHeight();
+    return m_controller->paneLayout().availableHeight();
 }
 
 std::size_t MainScreenUnderTest::delayedCallsPending() const
