@@ -22,6 +22,7 @@
 #include "platform/net/URL.h"
 #include "platform/net/WebAddress.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/ActionRegistry.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -439,4 +440,14 @@ void WebPanes::updateBrowsersUINoNetwork()
         if (state.webView)
             state.webView->setDelegate(m_roles.place.webViewDelegate());
     }
+}
+
+void WebPanes::registerActions(ActionRegistry& registry)
+{
+    registry.add("stop_webView1", m_lifetime, [this] { stop_webView1(); });
+    registry.add("stop_webView2", m_lifetime, [this] { stop_webView2(); });
+    registry.add("stop_webView3", m_lifetime, [this] { stop_webView3(); });
+    registry.add("addNewTab", m_lifetime, [this] { addNewTab(); });
+    registry.add("loadBlankPagePressed", m_lifetime, [this] { loadBlankPagePressed(); });
+    registry.addForSender<Button>("browserActions", m_lifetime, [this](Button& sender) { browserActions(sender); });
 }

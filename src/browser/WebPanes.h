@@ -22,6 +22,7 @@
 class InPageScripts;
 
 namespace platform {
+class ActionRegistry;
 class Button;
 class Label;
 class TextField;
@@ -76,6 +77,9 @@ public:
     // fresh web view, pane 3 in place; no request leaves panes 1 and 2 blank).
     void connectWebViews(const std::weak_ptr<platform::TextFieldDelegate>& addressFieldDelegate);
     void delayedReset(int pane, const std::optional<platform::net::URLRequest>& request);
+    void delayedReset1(const std::optional<platform::net::URLRequest>& request) { delayedReset(1, request); }
+    void delayedReset2(const std::optional<platform::net::URLRequest>& request) { delayedReset(2, request); }
+    void delayedReset3(const std::optional<platform::net::URLRequest>& request) { delayedReset(3, request); }
     static void cleanWebView(const std::shared_ptr<platform::WebView>& webView);
     void prepareUIWebViews();
     // The scripts every page of a pane starts with: the bundle's utility script.
@@ -93,8 +97,17 @@ public:
     // History, back, forward and reload.
     void addCurrentURLToHistory(int pane);
     void browserBack(int pane);
+    void browserBack1() { browserBack(1); }
+    void browserBack2() { browserBack(2); }
+    void browserBack3() { browserBack(3); }
     void browserForward(int pane);
+    void browserForward1() { browserForward(1); }
+    void browserForward2() { browserForward(2); }
+    void browserForward3() { browserForward(3); }
     void reload_webView(int pane);
+    void reload_webView1() { reload_webView(1); }
+    void reload_webView2() { reload_webView(2); }
+    void reload_webView3() { reload_webView(3); }
     void delHistory();
 
     // Loading into pane 3 (a link held in pane 3 into pane 2), stopping, clearing.
@@ -102,6 +115,9 @@ public:
     void openURLInNewWindow(const std::string& url);
     void openLinkInAnotherPane(const std::string& url);
     void stop_webView(int pane);
+    void stop_webView1() { stop_webView(1); }
+    void stop_webView2() { stop_webView(2); }
+    void stop_webView3() { stop_webView(3); }
     void loadBlankPage(int pane);
     void loadBlankPagePressed();
     void updateBrowsersUINoNetwork();
@@ -146,6 +162,10 @@ public:
     // Whether the pane keeps the page at this place of its history as the answer to a form.
     bool keepsFormAnswer(int pane, int historyIndex) const;
 
+    // The actions of the panes' buttons: each pane's stop, the new tab, the blank page and
+    // the shared tool bar's.
+    void registerActions(platform::ActionRegistry& registry);
+
 private:
     void paneLoadFinished(int pane) override;
 
@@ -160,6 +180,8 @@ private:
 
     WebPanesRoles m_roles;
     const InPageScripts& m_scripts;
+    // Keys the panes' actions, so `this` is alive whenever one runs.
+    std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
     Views m_views;
     std::array<PaneState, 3> m_panes { PaneState(1), PaneState(2), PaneState(3) };
     std::vector<platform::ObserverToken> m_paneEvents;

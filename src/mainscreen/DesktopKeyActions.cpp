@@ -94,7 +94,7 @@ void moveKeyPlace(Controller& c, int step)
         c.documentEditor().textView()->becomeFirstResponder();
         return;
     }
-    c.showSelectedTab(next);
+    c.webPanes().showSelectedTab(next);
     if (auto web = c.webPanes().pane(next)->webView)
         web->becomeFirstResponder();
 }
@@ -199,7 +199,7 @@ DesktopKeyActions desktopKeyActionsOf(const std::shared_ptr<LumorandeViewControl
         return [weak, button] {
             auto self = weak.lock();
             if (self && self->webPanes().views().*button)
-                self->browserActions(*(self->webPanes().views().*button));
+                self->webPanes().browserActions(*(self->webPanes().views().*button));
         };
     };
     return {

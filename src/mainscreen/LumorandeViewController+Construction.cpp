@@ -251,13 +251,13 @@ void LumorandeViewController::viewDidLoad()
     }
 
     for (int n : { 3, 2 }) {
-        if (auto& mark = pane(n)->toolMark) {
+        if (auto& mark = webPanes().pane(n)->toolMark) {
             Rect frame = mark->frame();
             frame.origin.x = 1025;
             mark->setFrame(frame);
         }
     }
-    if (auto& mark = pane(1)->toolMark) {
+    if (auto& mark = webPanes().pane(1)->toolMark) {
         // The screen's width in the orientation the interface was made for.
         Rect screen = Screen::main().bounds();
         Rect frame = mark->frame();
@@ -268,9 +268,9 @@ void LumorandeViewController::viewDidLoad()
     const double titleAlpha[] = { 0.85, 0.55, 0.55 };
     const double tabAlpha[] = { 1.0, 0.0, 0.0 };
     for (int n = 1; n <= 3; ++n) {
-        if (auto& title = pane(n)->title)
+        if (auto& title = webPanes().pane(n)->title)
             title->setAlpha(titleAlpha[n - 1]);
-        if (auto& tab = pane(n)->selTab)
+        if (auto& tab = webPanes().pane(n)->selTab)
             tab->setAlpha(tabAlpha[n - 1]);
     }
 
@@ -481,7 +481,7 @@ void LumorandeViewController::MSG_ToastDisplayer(const std::string& paneNumber)
 {
     if (paneNumber != "1" && paneNumber != "2" && paneNumber != "3")
         return;
-    PaneState* state = pane(paneNumber[0] - '0');
+    PaneState* state = webPanes().pane(paneNumber[0] - '0');
     if (state->activityInd)
         state->activityInd->startAnimating();
     if (state->title)
@@ -564,7 +564,7 @@ class NetworkMonitorScreen final : public NetworkMonitorHost {
 public:
     explicit NetworkMonitorScreen(LumorandeViewController& controller) : m_controller(controller) { }
 
-    void networkWentAway() override { m_controller.updateBrowsersUINoNetwork(); }
+    void networkWentAway() override { m_controller.webPanes().updateBrowsersUINoNetwork(); }
 
 private:
     LumorandeViewController& m_controller;

@@ -70,7 +70,7 @@ public:
         std::optional<std::string>* urls[] = { &record.url1, &record.url2, &record.url3 };
         std::int32_t* positions[] = { &record.dragbarPosY1, &record.dragbarPosY2, &record.dragbarPosY3 };
         for (int n = 1; n <= 3; ++n) {
-            PaneState* state = m_c.pane(n);
+            PaneState* state = m_c.webPanes().pane(n);
             *urls[n - 1] = state->URLSearchInput ? state->URLSearchInput->text() : std::string();
             if (state->browserView)
                 *positions[n - 1] = static_cast<std::int32_t>(state->browserView->frame().origin.y);
@@ -83,14 +83,20 @@ public:
     void setTypingInLauncherField(bool typing) override { m_c.launcher().setTypingInField(typing); }
     void leaveOfflinePage() override { m_c.loadFilter().setOfflineHTML(false); }
 
-    std::shared_ptr<View> paneView(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->browserView : nullptr; }
-    Rect previousPaneFrame(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->previousBrowserFrame() : Rect(); }
+    std::shared_ptr<View> paneView(int pane) override
+    {
+        return m_c.webPanes().pane(pane) ? m_c.webPanes().pane(pane)->browserView : nullptr;
+    }
+    Rect previousPaneFrame(int pane) override
+    {
+        return m_c.webPanes().pane(pane) ? m_c.webPanes().pane(pane)->previousBrowserFrame() : Rect();
+    }
     void setPreviousPaneFrame(int pane, Rect frame) override
     {
-        if (PaneState* state = m_c.pane(pane))
+        if (PaneState* state = m_c.webPanes().pane(pane))
             state->setPreviousBrowserFrame(frame);
     }
-    std::shared_ptr<View> paneDragHandle() override { return m_c.pane(1)->dragBrowser; }
+    std::shared_ptr<View> paneDragHandle() override { return m_c.webPanes().pane(1)->dragBrowser; }
     void resizeWebViews() override { m_c.paneLayout().resizeWebViews(); }
     double availableHeight() override { return m_c.paneLayout().availableHeight(); }
     std::shared_ptr<View> panesRootView() override { return m_c.paneLayout().views().browsersRootView; }
@@ -111,12 +117,12 @@ public:
     std::shared_ptr<View> printAnchor() override { return m_c.webPanes().views().haloBrowserMenu; }
     std::string currentPageTitle() override
     {
-        const PaneState* state = m_c.pane(m_c.webPanes().currentLumorandeViewId());
+        const PaneState* state = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
         return state && state->title ? state->title->text() : std::string();
     }
     std::string currentPageAddress() override
     {
-        const PaneState* state = m_c.pane(m_c.webPanes().currentLumorandeViewId());
+        const PaneState* state = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
         if (!state)
             return {};
         std::string address;
@@ -133,7 +139,7 @@ public:
     std::string selectedWebText() override { return m_c.halo().selectedWebText(); }
     void showPreviewInPaneThree(const std::string& text, const std::string& title) override
     {
-        PaneState* third = m_c.pane(3);
+        PaneState* third = m_c.webPanes().pane(3);
         third->markReadable();
         if (third->browserView && third->browserView->isHidden())
             m_c.paneLayout().toggleBrowserView(3);

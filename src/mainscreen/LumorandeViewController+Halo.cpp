@@ -84,7 +84,7 @@ public:
             return HaloSender::PageReadAloud;
         bool paneHalo = is(m_c.webPanes().views().haloBrowserMenu);
         for (int number = 1; number <= 3; ++number)
-            paneHalo = paneHalo || is(m_c.pane(number)->haloBrowserMenuButton);
+            paneHalo = paneHalo || is(m_c.webPanes().pane(number)->haloBrowserMenuButton);
         if (paneHalo)
             return HaloSender::PaneHalo;
         return is(m_c.webPanes().views().haloExtensionsMenu) ? HaloSender::Extensions : HaloSender::Other;
@@ -102,7 +102,7 @@ public:
     int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     std::optional<HaloPaneMenu> currentPaneMenu() const override
     {
-        const PaneState* pane = m_c.pane(m_c.webPanes().currentLumorandeViewId());
+        const PaneState* pane = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
         if (!pane)
             return std::nullopt;
         // The pane's history decides whether it can go back or forward.
@@ -136,7 +136,7 @@ public:
     }
     void saveReadLaterOffline(int number) override
     {
-        PaneState* pane = m_c.pane(number);
+        PaneState* pane = m_c.webPanes().pane(number);
         if (pane->title)
             pane->title->setText("Saving current Web Page in your ReadLater Library...");
         if (pane->activityInd)
@@ -267,7 +267,7 @@ public:
     }
 
     int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
-    PaneState* pane(int number) override { return m_c.pane(number); }
+    PaneState* pane(int number) override { return m_c.webPanes().pane(number); }
     void awaitShortenedLink(int number) override { m_c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ShortenFinished); }
     const InPageScripts& inPageScripts() const override { return m_c.inPageScripts(); }
     void saveReadLaterOfflineSoon(int pane) override
@@ -275,7 +275,7 @@ public:
         afterDelay(m_c, kReadLaterDelay, "saveReadLaterOffline", Value(pane),
             [pane](LumorandeViewController& self) { self.readingList().saveReadLaterOffline(pane); });
     }
-    void openURLInNewWindow(const std::string& url) override { m_c.openURLInNewWindow(url); }
+    void openURLInNewWindow(const std::string& url) override { m_c.webPanes().openURLInNewWindow(url); }
     void facebookPostLink_textLink(const std::string& link, const std::string& text) override { m_c.facebookPostLink_textLink(link, text); }
     void emailLinkContextMenu_textLink(const std::string& link, const std::string& text) override
     {
@@ -425,11 +425,11 @@ public:
 
     int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
-    bool isPane(int pane) const override { return m_c.pane(pane) != nullptr; }
+    bool isPane(int pane) const override { return m_c.webPanes().pane(pane) != nullptr; }
 
     std::string paneTitle(int pane) const override
     {
-        const PaneState* state = m_c.pane(pane);
+        const PaneState* state = m_c.webPanes().pane(pane);
         return state && state->title ? state->title->text() : std::string();
     }
 
@@ -444,7 +444,7 @@ public:
 
     bool isReaderShown(int pane) const override
     {
-        const PaneState* state = m_c.pane(pane);
+        const PaneState* state = m_c.webPanes().pane(pane);
         return state && m_c.readingList().isReaderActivated(pane);
     }
 
@@ -454,7 +454,7 @@ public:
 
     void showPaneIfHidden(int pane) override
     {
-        const PaneState* state = m_c.pane(pane);
+        const PaneState* state = m_c.webPanes().pane(pane);
         if (state && pane != 1 && !browser::isPaneShown(*state, pane))
             m_c.paneLayout().toggleBrowserView(pane);
     }
@@ -463,7 +463,7 @@ public:
 
     void loadInPane(int pane, const std::string& address) override
     {
-        PaneState* state = m_c.pane(pane);
+        PaneState* state = m_c.webPanes().pane(pane);
         // An empty text gives no address, and so nothing to load.
         if (auto url = net::URL::parse(address); url && state && state->webView)
             state->webView->loadRequest(browser::pageRequest(*url));
@@ -472,7 +472,7 @@ public:
     void loadInFreshView(int pane, const std::string& address) override
     {
         auto url = net::URL::parse(address);
-        m_c.delayedReset(pane, url ? std::optional<net::URLRequest>(browser::pageRequest(*url)) : std::nullopt);
+        m_c.webPanes().delayedReset(pane, url ? std::optional<net::URLRequest>(browser::pageRequest(*url)) : std::nullopt);
     }
 
     void processCommandURL(const std::string& url) override { m_c.pageCommands().processURL(url); }
@@ -494,7 +494,7 @@ void LumorandeViewController::makeSharing()
 
 std::string LumorandeViewController::paneLink(int number, bool feedModeToo) const
 {
-    const PaneState* state = pane(number);
+    const PaneState* state = webPanes().pane(number);
     if (!state)
         return {};
     // No reading list yet: no pane has shown a feed or a page in reader mode.
@@ -507,14 +507,14 @@ std::string LumorandeViewController::paneLink(int number, bool feedModeToo) cons
 
 std::string LumorandeViewController::paneLoadedAddress(int number) const
 {
-    const PaneState* state = pane(number);
+    const PaneState* state = webPanes().pane(number);
     auto request = state && state->webView ? state->webView->request() : std::nullopt;
     return request ? request->url().absoluteString() : std::string();
 }
 
 std::string LumorandeViewController::paneArticleLink(int number)
 {
-    PaneState* state = pane(number);
+    PaneState* state = webPanes().pane(number);
     if (!state)
         return {};
     std::string link = browser::evaluate(*state, kReaderTitleLinkScript);
@@ -528,7 +528,7 @@ int LumorandeViewController::sharePagePane()
 
 void LumorandeViewController::prepareSharePagePane(int number, const std::string& address)
 {
-    PaneState& state = *pane(number);
+    PaneState& state = *webPanes().pane(number);
     browser::showBusy(state);
     paneLayout().contextToolBarAnimation();
     browser::stopQuietly(*this, state);
@@ -560,7 +560,7 @@ void LumorandeViewController::facebookPostLink_textLink(const std::string& link,
 
 void LumorandeViewController::shortenLink(int number, const std::string& message)
 {
-    PaneState* state = pane(number);
+    PaneState* state = webPanes().pane(number);
     if (!state)
         return;
     auto asked = browser::parseShortenMessage(message);

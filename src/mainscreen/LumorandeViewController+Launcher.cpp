@@ -55,7 +55,7 @@ public:
     void launcherLeaveOfflinePage() override { m_c.loadFilter().setOfflineHTML(false); }
     void launcherLoadTypedCommand(const std::string& command) override
     {
-        PaneState* state = m_c.pane(1);
+        PaneState* state = m_c.webPanes().pane(1);
         auto url = net::URL::parse(command);
         if (state && state->webView && url) {
             m_c.pageCommands().expectOwnCommandLoad(1, url->absoluteString());
@@ -91,7 +91,7 @@ public:
         if (m_c.toolBarSlides().mainToolBar())
             m_c.toolBarSlides().mainToolBar()->setUserInteractionEnabled(enabled);
         for (int n = 1; n <= 3 && !mainOnly; ++n) {
-            if (auto& field = m_c.pane(n)->URLSearchInput)
+            if (auto& field = m_c.webPanes().pane(n)->URLSearchInput)
                 field->setUserInteractionEnabled(enabled);
         }
         if (m_c.paneLayout().views().browsersRootView)
@@ -100,7 +100,7 @@ public:
 
     std::optional<Rect> launcherFocusedPaneBar() override
     {
-        PaneState* state = m_c.pane(m_c.webPanes().currentLumorandeViewId());
+        PaneState* state = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
         auto screen = m_c.view();
         if (!state || !state->browserView || state->browserView->isHidden() || !state->toolBar || !screen)
             return std::nullopt;
@@ -169,19 +169,19 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
 
 void LumorandeViewController::toggleLauncher1()
 {
-    showSelectedTab(1);
+    webPanes().showSelectedTab(1);
     launcher().toggleLauncher();
 }
 
 void LumorandeViewController::toggleLauncher2()
 {
-    showSelectedTab(2);
+    webPanes().showSelectedTab(2);
     launcher().toggleLauncher();
 }
 
 void LumorandeViewController::toggleLauncher3()
 {
-    showSelectedTab(3);
+    webPanes().showSelectedTab(3);
     launcher().toggleLauncher();
 }
 
@@ -202,7 +202,7 @@ constexpr const char* kNoAddressText = "This library item has no address to open
 void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
 {
     if (!networkMonitor().isConnected() && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().bootingLumorande()) {
-        browser::setHidden(pane(3)->browserView, true);
+        browser::setHidden(webPanes().pane(3)->browserView, true);
         noNetworkAlert();
         return;
     }
@@ -228,8 +228,8 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     // The page the item opened takes the typing, as F6 gives it. A document's text takes it
     // as the launcher goes, the caret at its start so that it shows from its top; the
     // document keeps the shape it opened in (a key bar would not fit a note).
-    if (type != kTypeScribel && pane(1) && pane(1)->webView)
-        pane(1)->webView->becomeFirstResponder();
+    if (type != kTypeScribel && webPanes().pane(1) && webPanes().pane(1)->webView)
+        webPanes().pane(1)->webView->becomeFirstResponder();
     launcher().hideLauncher(true);
     if (const auto& text = documentEditor().textView(); type == kTypeScribel && text) {
         text->setSelectedRange({ 0, 0 });
@@ -289,7 +289,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
                 documentEditor().documentWindow(), 0.8, AnimationOptionCurveEaseIn | AnimationOptionTransitionCurlDown, [] {});
         return;
     }
-    openLibraryRecordInPane(record, pane(paneNumber) ? paneNumber : 1);
+    openLibraryRecordInPane(record, webPanes().pane(paneNumber) ? paneNumber : 1);
 }
 
 std::optional<net::URL> LumorandeViewController::offlineCopyURL(const LumoItem& record)
@@ -309,7 +309,7 @@ std::optional<net::URL> LumorandeViewController::offlineCopyURL(const LumoItem& 
 
 void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, int number)
 {
-    PaneState* state = pane(number);
+    PaneState* state = webPanes().pane(number);
     if (!state)
         return;
     const std::string type = record.kType.value_or(std::string());
@@ -321,7 +321,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
             return;
         }
         bringPaneIntoSight(number);
-        showSelectedTab(number);
+        webPanes().showSelectedTab(number);
         readingList().setRSSfeeds(number, address);
         readingList().readRSS(number);
         return;
@@ -345,7 +345,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
 
     // The page opens where it is seen: a folded or closed pane comes up for it.
     bringPaneIntoSight(number);
-    showSelectedTab(number);
+    webPanes().showSelectedTab(number);
     const bool offline = type == kTypeReadLater;
     browser::stopQuietly(*this, *state);
     browser::showBusy(*state);
@@ -357,7 +357,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     state->prepareForLoad(target->absoluteString());
     if (state->URLSearchInput)
         state->URLSearchInput->setText(offline ? address : target->absoluteString());
-    delayedReset(number, browser::pageRequest(*target));
+    webPanes().delayedReset(number, browser::pageRequest(*target));
 }
 
 // ======================================================================================
@@ -378,14 +378,14 @@ void LumorandeViewController::addNewIcon()
     if (launcher().isLauncherVisible())
         return;
     const int number = webPanes().currentLumorandeViewId();
-    PaneState* state = pane(number);
+    PaneState* state = webPanes().pane(number);
     if (!state)
         return;
     if (text::hasPrefix(state->currentURL(), "lumorande://TopSites") && !readingList().isReaderActivated(number))
         return;
 
-    afterDelay(
-        *this, kToolBarDelay, "disableBrowsersMainToolBar", [](LumorandeViewController& self) { self.disableBrowsersMainToolBar(); });
+    afterDelay(*this, kToolBarDelay, "disableBrowsersMainToolBar",
+        [](LumorandeViewController& self) { self.webPanes().disableBrowsersMainToolBar(); });
 
     if (readingList().isReaderActivated(number)) {
         if (state->activityInd)
@@ -404,25 +404,25 @@ void LumorandeViewController::addNewIcon()
         popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
         updateLumorandeDB(library::tableName(LibraryTable::Bookmarks));
     }
-    afterDelay(
-        *this, kToolBarBackDelay, "enableBrowsersMainToolBar", [](LumorandeViewController& self) { self.enableBrowsersMainToolBar(); });
+    afterDelay(*this, kToolBarBackDelay, "enableBrowsersMainToolBar",
+        [](LumorandeViewController& self) { self.webPanes().enableBrowsersMainToolBar(); });
 }
 
 void LumorandeViewController::addNewIcon1()
 {
-    showSelectedTab(1);
+    webPanes().showSelectedTab(1);
     addNewIcon();
 }
 
 void LumorandeViewController::addNewIcon2()
 {
-    showSelectedTab(2);
+    webPanes().showSelectedTab(2);
     addNewIcon();
 }
 
 void LumorandeViewController::addNewIcon3()
 {
-    showSelectedTab(3);
+    webPanes().showSelectedTab(3);
     addNewIcon();
 }
 
@@ -450,13 +450,13 @@ public:
     bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
     void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
 
-    PaneState* pane(int number) override { return c.pane(number); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void reattachPageDelegates() override
     {
         for (int n = 1; n <= 3; ++n) {
-            if (c.pane(n)->webView)
-                c.pane(n)->webView->setDelegate(browser::webDelegate(c));
+            if (c.webPanes().pane(n)->webView)
+                c.webPanes().pane(n)->webView->setDelegate(browser::webDelegate(c));
         }
     }
 

@@ -160,7 +160,7 @@ struct PaneOutlet {
 
     std::shared_ptr<Responder> bind(Controller& c, int n, const InterfaceObject* o) const
     {
-        return bindPane ? bindPane(*c.pane(n), o) : bindFind(c, n, o);
+        return bindPane ? bindPane(*c.webPanes().pane(n), o) : bindFind(c, n, o);
     }
 };
 
@@ -277,19 +277,14 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
         // The shared browser tool bar.
         { "toggleBrowsersView", &Controller::toggleBrowsersView },
         // The panes' bars.
-        { "stop_webView1", &Controller::stop_webView1 },
-        { "stop_webView2", &Controller::stop_webView2 },
-        { "stop_webView3", &Controller::stop_webView3 },
         { "addNewIcon1", &Controller::addNewIcon1 },
         { "addNewIcon2", &Controller::addNewIcon2 },
         { "addNewIcon3", &Controller::addNewIcon3 },
         { "toggleLauncher1", &Controller::toggleLauncher1 },
         { "toggleLauncher2", &Controller::toggleLauncher2 },
         { "toggleLauncher3", &Controller::toggleLauncher3 },
-        { "addNewTab", &Controller::addNewTab },
         { "previousWebsites", &Controller::previousWebsites },
         { "nextWebsites", &Controller::nextWebsites },
-        { "loadBlankPagePressed", &Controller::loadBlankPagePressed },
         { "maximizeMinimizeLauncher", &Controller::maximizeMinimizeLauncher },
         // Push-to-talk.
         { "startASRButtonPressed", &Controller::startASRButtonPressed },
@@ -311,7 +306,6 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     // the halo button then opens the document's halo, while the title still takes the
     // typing.
     registry.add("documentTitleTouched", owner, [&c] { c.halo().setScribelToolBarTapped(true); });
-    registry.addForSender<Button>("browserActions", owner, [&c](Button& sender) { c.browserActions(sender); });
     registry.addForSender<Button>("changeSketchPaintingColor", owner, [&c](Button& sender) { c.changeSketchPaintingColor(sender); });
     // A pane's new-address button: the URL bar over that pane.
     registry.add("newURL1", owner, [&c] { c.newURL(1); });
@@ -333,6 +327,7 @@ ActionRegistry& LumorandeViewController::actionRegistry()
         findOnPage().registerActions(*m_actionRegistry);
         urlBar().registerActions(*m_actionRegistry);
         paneLayout().registerActions(*m_actionRegistry);
+        webPanes().registerActions(*m_actionRegistry);
     }
     return *m_actionRegistry;
 }

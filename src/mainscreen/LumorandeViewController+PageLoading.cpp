@@ -40,17 +40,17 @@ public:
 
     LoadFilterRoles roles() { return { *this, *this, *this, *this, c.readingList(), *this }; }
 
-    PaneState* pane(int number) override { return c.pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
+    int paneNumberOf(const WebView& webView) const override { return c.webPanes().paneNumberOf(webView); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     std::weak_ptr<WebViewDelegate> webDelegate() override { return browser::webDelegate(c); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
-    void delayedReset(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
+    void delayedReset(int number, const net::URLRequest& request) override { c.webPanes().delayedReset(number, request); }
     std::optional<std::string> baseurl(WebView& webView) override { return c.baseurl(webView); }
     void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
-    void updateBrowserBackForwardButtons() override { c.updateBrowserBackForwardButtons(); }
-    void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
+    void updateBrowserBackForwardButtons() override { c.webPanes().updateBrowserBackForwardButtons(); }
+    void updateBrowsersUINoNetwork() override { c.webPanes().updateBrowsersUINoNetwork(); }
     void trySearchGoogle() override { c.urlBar().trySearchGoogle(); }
     void processURL(const std::string& address) override { c.pageCommands().processURL(address); }
     bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override
@@ -140,14 +140,14 @@ class ScreenForPageCommands final : public PageCommandsPanes,
 public:
     explicit ScreenForPageCommands(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
+    int paneNumberOf(const WebView& webView) const override { return c.webPanes().paneNumberOf(webView); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void contextToolBarAnimation() override { c.paneLayout().contextToolBarAnimation(); }
     void toggleBrowserView(int number) override { c.paneLayout().toggleBrowserView(number); }
-    void showSelectedTab(int number) override { c.showSelectedTab(number); }
+    void showSelectedTab(int number) override { c.webPanes().showSelectedTab(number); }
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
@@ -224,7 +224,7 @@ class ScreenForTranslation final : public PageTranslatorHost {
 public:
     explicit ScreenForTranslation(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.pane(number); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
@@ -243,17 +243,17 @@ public:
     void animateLogo(View& logo) override { c.pageGestures().showGoogleLogoAnimation(logo); }
     void openPaneThree() override
     {
-        PaneState* third = c.pane(3);
+        PaneState* third = c.webPanes().pane(3);
         if (third->browserView && third->browserView->isHidden())
             c.paneLayout().toggleBrowserView3();
     }
-    void loadInPaneThree(const std::string& address) override { c.openURLInWindow(address); }
+    void loadInPaneThree(const std::string& address) override { c.webPanes().openURLInWindow(address); }
     void setDesktopAgent(bool desktop) override
     {
         if (desktop)
-            c.activateDesktopAgent();
+            WebPanes::activateDesktopAgent();
         else
-            c.deactivateDesktopAgent();
+            WebPanes::deactivateDesktopAgent();
     }
     std::optional<std::string> unreachableTranslationLanguage(const std::string& key) const override
     {

@@ -39,7 +39,7 @@ class ScreenForFinding final : public FindOnPageHost {
 public:
     explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.pane(number); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     void notify(const std::string& title, const std::string& text, double seconds) override
@@ -89,7 +89,7 @@ void LumorandeViewController::showFindOnPage()
         // unfolds first, so that the page searched and its marks are in sight. Where
         // the panes were is kept for the search's end.
         const int current = webPanes().currentLumorandeViewId();
-        if (PaneState* state = pane(current); state && state->browserView && !state->browserView->isHidden()) {
+        if (PaneState* state = webPanes().pane(current); state && state->browserView && !state->browserView->isHidden()) {
             findOnPage().keepPanePlaces();
             bringPaneIntoSight(current);
         }
@@ -117,14 +117,14 @@ void LumorandeViewController::showFindOnPage()
         bar->setFrame(frame);
     }
     auto moveToTop = [&](int number) {
-        if (auto* p = pane(number); p && p->browserView && number >= current) {
+        if (auto* p = webPanes().pane(number); p && p->browserView && number >= current) {
             Rect frame = p->browserView->frame();
             frame.origin.y = top;
             p->browserView->setFrame(frame);
         }
     };
     auto fitWebView = [&](int number) {
-        if (auto* p = pane(number); p && p->webView) {
+        if (auto* p = webPanes().pane(number); p && p->webView) {
             Rect frame = p->webView->frame();
             frame.size.height = webHeight;
             p->webView->setFrame(frame);
@@ -177,9 +177,9 @@ public:
 
     int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
-    PaneState* pane(int number) override { return m_c.pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return m_c.paneNumberOf(webView); }
-    void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
+    PaneState* pane(int number) override { return m_c.webPanes().pane(number); }
+    int paneNumberOf(const WebView& webView) const override { return m_c.webPanes().paneNumberOf(webView); }
+    void showSelectedTab(int pane) override { m_c.webPanes().showSelectedTab(pane); }
     void showCurrentPaneNumber() override { m_c.webPanes().showCurrentPaneNumber(); }
     bool isFeedShown(int pane) const override { return m_c.readingList().isRSSActivated(pane); }
     const std::string& utilitiesScript() const override { return m_c.inPageScripts().utilsJS(); }
@@ -187,7 +187,7 @@ public:
     double availableHeight() const override { return m_c.paneLayout().availableHeight(); }
     void resizeWebViews() override { m_c.paneLayout().resizeWebViews(); }
     void dragPanes(Point point) override { m_c.paneLayout().dragBrowsersView(point); }
-    void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(pane, request); }
+    void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.webPanes().delayedReset(pane, request); }
     unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
     void slideMainToolBar() override { m_c.toolBarSlides().slideMainToolBar(); }
     void showLateralToolBar() override { m_c.toolBarSlides().showLateralToolBar(); }
@@ -289,14 +289,14 @@ public:
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     void showPaneIfHidden(int number) override
     {
-        PaneState& target = *m_c.pane(number);
+        PaneState& target = *m_c.webPanes().pane(number);
         if (target.browserView && target.browserView->isHidden())
             m_c.paneLayout().toggleBrowserView(number);
     }
     void showContextToolBar() override { m_c.paneLayout().contextToolBarAnimation(); }
     void prepareLookUpPane(int number, const std::string& address) override
     {
-        PaneState& pane = *m_c.pane(number);
+        PaneState& pane = *m_c.webPanes().pane(number);
         browser::setHidden(pane.webStop, false);
         m_c.webPanes().hideBrowserButtons(number);
         if (pane.activityInd)
@@ -310,11 +310,11 @@ public:
     }
     void loadInPlace(int number, const std::optional<net::URLRequest>& request) override
     {
-        if (request && m_c.pane(number)->webView)
-            m_c.pane(number)->webView->loadRequest(*request);
+        if (request && m_c.webPanes().pane(number)->webView)
+            m_c.webPanes().pane(number)->webView->loadRequest(*request);
     }
-    void startPaneLoad(int number, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(number, request); }
-    void openSite(const std::string& address) override { m_c.openURLInNewWindow(address); }
+    void startPaneLoad(int number, const std::optional<net::URLRequest>& request) override { m_c.webPanes().delayedReset(number, request); }
+    void openSite(const std::string& address) override { m_c.webPanes().openURLInNewWindow(address); }
 
 private:
     LumorandeViewController& m_c;
@@ -373,7 +373,7 @@ class ScreenForReading final : public ReadingListHost {
 public:
     explicit ScreenForReading(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.pane(number); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
@@ -401,7 +401,7 @@ public:
     }
 
     void addCurrentURLToHistory(int number) override { c.webPanes().addCurrentURLToHistory(number); }
-    void reloadPane(int number) override { c.reload_webView(number); }
+    void reloadPane(int number) override { c.webPanes().reload_webView(number); }
     void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
     double availableHeight() const override { return c.paneLayout().availableHeight(); }
     std::array<double, 3> paneOrigins() override { return c.paneLayout().paneOrigins(); }
@@ -410,12 +410,12 @@ public:
     void reattachWebViews() override
     {
         for (int n = 1; n <= 3; ++n) {
-            if (c.pane(n)->webView)
-                c.pane(n)->webView->setDelegate(browser::webDelegate(c));
+            if (c.webPanes().pane(n)->webView)
+                c.webPanes().pane(n)->webView->setDelegate(browser::webDelegate(c));
         }
     }
     void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
-    void enableBrowsersMainToolBar() override { c.enableBrowsersMainToolBar(); }
+    void enableBrowsersMainToolBar() override { c.webPanes().enableBrowsersMainToolBar(); }
 
     DbManager* dbManager() override { return c.dbManager.get(); }
     FileHelper* fileHelper() override { return c.fileHelper.get(); }

@@ -92,7 +92,7 @@ public:
     {
         std::string contents;
         for (int n = 1; n <= 3; ++n) {
-            PaneState& state = *m_c.pane(n);
+            PaneState& state = *m_c.webPanes().pane(n);
             auto request = state.webView ? state.webView->request() : std::nullopt;
             const ReadingList& reading = m_c.readingList();
             contents += (reading.isRSSActivated(n) ? reading.RSSfeeds(n)
@@ -111,7 +111,7 @@ public:
         if (launcher.isTypingInField() || launcher.isEditingLauncher() || launcher.isDraggingIcon() || m_c.halo().isMenuVisible())
             return true;
         for (int n = 1; n <= 3; ++n) {
-            if (auto& web = m_c.pane(n)->webView; web && web->isLoading())
+            if (auto& web = m_c.webPanes().pane(n)->webView; web && web->isLoading())
                 return true;
         }
         return false;
@@ -149,8 +149,8 @@ public:
     }
     void lifeCycleWindDown() override
     {
-        if (auto& web = m_c.pane(3)->webView; web && web->isLoading())
-            m_c.stop_webView3();
+        if (auto& web = m_c.webPanes().pane(3)->webView; web && web->isLoading())
+            m_c.webPanes().stop_webView3();
         m_c.documentEditor().didPressMinimizeEditorScreenNoAnimation();
         m_c.documentEditor().setFullScreen(false);
     }
@@ -289,7 +289,7 @@ bool LumorandeViewController::handleOpenURL(const std::string& url)
         platform::log("Ignoring a handed-over URL that is not a web address.");
         return true;
     }
-    openURLInNewWindow(parsed->absoluteString());
+    webPanes().openURLInNewWindow(parsed->absoluteString());
     return true;
 }
 
@@ -307,7 +307,7 @@ void LumorandeViewController::openRegisteredSchemeURL(const net::URL& url)
         platform::log("Ignoring a tellora4s URL whose address is not a web address.");
         return;
     }
-    openURLInNewWindow(target->absoluteString());
+    webPanes().openURLInNewWindow(target->absoluteString());
 }
 
 void LumorandeViewController::importHandedOverTextFile(const net::URL& url)
@@ -411,18 +411,18 @@ void LumorandeViewController::didReceiveMemoryWarning()
             if (state.logoGoogle)
                 state.logoGoogle->setHidden(true);
         }
-        PaneState* first = pane(1);
-        delayedReset(1, first->webView ? first->webView->request() : std::nullopt);
+        PaneState* first = webPanes().pane(1);
+        webPanes().delayedReset(1, first->webView ? first->webView->request() : std::nullopt);
         if (first->browserView && first->browserView->isHidden())
-            loadBlankPage(1);
+            webPanes().loadBlankPage(1);
         for (int n : { 2, 3 }) {
-            PaneState* state = pane(n);
+            PaneState* state = webPanes().pane(n);
             if (state->browserView && state->browserView->isHidden()) {
                 if (state->title)
                     state->title->setHidden(true);
-                loadBlankPage(n);
+                webPanes().loadBlankPage(n);
             } else {
-                delayedReset(n, state->webView ? state->webView->request() : std::nullopt);
+                webPanes().delayedReset(n, state->webView ? state->webView->request() : std::nullopt);
             }
         }
         releaseSubviews();

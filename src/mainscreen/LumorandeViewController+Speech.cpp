@@ -68,7 +68,7 @@ public:
     void setPane3Translated(bool translated) override { m_c.pageTranslator().setTranslated(3, translated); }
     void askPaneBodyText(int number, std::function<void(const std::string&)> then) override
     {
-        PaneState* state = m_c.pane(number);
+        PaneState* state = m_c.webPanes().pane(number);
         if (!state)
             return;
         if (!state->webView) {

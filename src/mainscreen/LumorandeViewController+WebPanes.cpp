@@ -36,8 +36,7 @@
 using namespace platform;
 
 // ======================================================================================
-// The web panes' place on the main screen: the operations of the panes, their tabs and
-// their navigation handed to WebPanes, and what the panes need of the screen.
+// The web panes' place on the main screen: what the panes (WebPanes) need of the screen.
 // ======================================================================================
 
 namespace {
@@ -102,16 +101,6 @@ std::unique_ptr<WebPanes> LumorandeViewController::makeWebPanes()
     return panes;
 }
 
-PaneState* LumorandeViewController::pane(int number)
-{
-    return webPanes().pane(number);
-}
-
-const PaneState* LumorandeViewController::pane(int number) const
-{
-    return webPanes().pane(number);
-}
-
 void LumorandeViewController::connectWebPanes()
 {
     // Each feature is the delegate of its own fields: the URL bar of its fields and the
@@ -121,142 +110,6 @@ void LumorandeViewController::connectWebPanes()
     launcher().connectSearchField();
     urlBar().connectFields();
     findOnPage().connectFields();
-}
-
-// ---- Web views, user agents and cookies ----
-
-int LumorandeViewController::paneNumberOf(const WebView& webView) const
-{
-    return webPanes().paneNumberOf(webView);
-}
-
-void LumorandeViewController::delayedReset(int pane, const std::optional<net::URLRequest>& request)
-{
-    webPanes().delayedReset(pane, request);
-}
-
-void LumorandeViewController::cleanWebView(const std::shared_ptr<WebView>& webView)
-{
-    WebPanes::cleanWebView(webView);
-}
-
-void LumorandeViewController::prepareUIWebViews()
-{
-    webPanes().prepareUIWebViews();
-}
-
-std::vector<std::string> LumorandeViewController::pageScripts() const
-{
-    return webPanes().pageScripts();
-}
-
-const char* LumorandeViewController::desktopUserAgent()
-{
-    return WebPanes::desktopUserAgent();
-}
-
-std::string LumorandeViewController::deviceUserAgent()
-{
-    return WebPanes::deviceUserAgent();
-}
-
-void LumorandeViewController::activateDesktopAgent()
-{
-    WebPanes::activateDesktopAgent();
-}
-
-void LumorandeViewController::deactivateDesktopAgent()
-{
-    WebPanes::deactivateDesktopAgent();
-}
-
-// ---- Loading, stopping and clearing ----
-
-void LumorandeViewController::openURLInWindow(const std::string& url)
-{
-    webPanes().openURLInWindow(url);
-}
-
-void LumorandeViewController::openURLInNewWindow(const std::string& url)
-{
-    webPanes().openURLInNewWindow(url);
-}
-
-void LumorandeViewController::stop_webView(int pane)
-{
-    webPanes().stop_webView(pane);
-}
-
-void LumorandeViewController::loadBlankPage(int pane)
-{
-    webPanes().loadBlankPage(pane);
-}
-
-void LumorandeViewController::loadBlankPagePressed()
-{
-    webPanes().loadBlankPagePressed();
-}
-
-void LumorandeViewController::updateBrowsersUINoNetwork()
-{
-    webPanes().updateBrowsersUINoNetwork();
-}
-
-// ---- History, tabs and the shared tool bar ----
-
-void LumorandeViewController::browserActions(const Button& button)
-{
-    webPanes().browserActions(button);
-}
-
-void LumorandeViewController::browserBack(int pane)
-{
-    webPanes().browserBack(pane);
-}
-
-void LumorandeViewController::browserForward(int pane)
-{
-    webPanes().browserForward(pane);
-}
-
-void LumorandeViewController::reload_webView(int pane)
-{
-    webPanes().reload_webView(pane);
-}
-
-void LumorandeViewController::showSelectedTab(int pane)
-{
-    webPanes().showSelectedTab(pane);
-}
-
-void LumorandeViewController::addNewTab()
-{
-    webPanes().addNewTab();
-}
-
-void LumorandeViewController::enableBrowserButtons()
-{
-    webPanes().enableBrowserButtons();
-}
-
-void LumorandeViewController::disableBrowserButtons()
-{
-    webPanes().disableBrowserButtons();
-}
-
-void LumorandeViewController::enableBrowsersMainToolBar()
-{
-    webPanes().enableBrowsersMainToolBar();
-}
-
-void LumorandeViewController::disableBrowsersMainToolBar()
-{
-    webPanes().disableBrowsersMainToolBar();
-}
-
-void LumorandeViewController::updateBrowserBackForwardButtons()
-{
-    webPanes().updateBrowserBackForwardButtons();
 }
 
 void browser::stopQuietly(LumorandeViewController& controller, PaneState& pane)
@@ -281,7 +134,7 @@ class ControllerLayoutHost : public PaneLayoutHost {
 public:
     explicit ControllerLayoutHost(LumorandeViewController& controller) : m_c(controller) { }
 
-    PaneState* pane(int number) override { return m_c.pane(number); }
+    PaneState* pane(int number) override { return m_c.webPanes().pane(number); }
     int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
@@ -295,9 +148,9 @@ public:
     bool isHaloMenuVisible() const override { return m_c.halo().isMenuVisible(); }
     bool isTypingInField() const override { return m_c.launcher().isTypingInField(); }
 
-    void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
+    void showSelectedTab(int pane) override { m_c.webPanes().showSelectedTab(pane); }
     void insertHTMLTopVisits(int pane) override { m_c.insertHTMLTopVisits(pane); }
-    void loadBlankPage(int pane) override { m_c.loadBlankPage(pane); }
+    void loadBlankPage(int pane) override { m_c.webPanes().loadBlankPage(pane); }
 
     void runAfterDelay(double delay, const std::string& selector, Value argument, std::function<void()> work) override
     {
@@ -342,7 +195,7 @@ class ScreenForURLBar final : public URLBarHost {
 public:
     explicit ScreenForURLBar(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.pane(number); }
+    PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
@@ -367,7 +220,7 @@ public:
     }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void reportToScreen(WebView& webView) override { webView.setDelegate(browser::webDelegate(c)); }
-    void loadInPane(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
+    void loadInPane(int number, const net::URLRequest& request) override { c.webPanes().delayedReset(number, request); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
     std::optional<std::string> shownFeed(int number) const override
@@ -428,13 +281,13 @@ std::string LumorandeViewController::searchPageAddress(const std::string& typed)
 
 void LumorandeViewController::newURL(int number)
 {
-    showSelectedTab(number);
+    webPanes().showSelectedTab(number);
     urlBar().showNewURLBar();
 }
 
 std::optional<std::string> LumorandeViewController::baseurl(WebView& webView)
 {
-    if (!paneNumberOf(webView))
+    if (!webPanes().paneNumberOf(webView))
         return std::nullopt;
     // The address the view committed to (moves within the document included): the page
     // itself is never asked, so its busy scripts cannot hold the person's click.
@@ -448,7 +301,7 @@ void LumorandeViewController::hideKeyboard()
 {
     launcher().setTypingInField(false);
     for (int n = 1; n <= 3; ++n) {
-        auto& field = pane(n)->URLSearchInput;
+        auto& field = webPanes().pane(n)->URLSearchInput;
         if (field && field->isEditing()) {
             field->resignFirstResponder();
             return;
@@ -469,7 +322,7 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
     const std::string html = browser::topSitesPage(records);
     log(format("HTML: %@", html));
 
-    if (PaneState* state = pane(number)) {
+    if (PaneState* state = webPanes().pane(number)) {
         if (webPanes().views().browserBackButton)
             webPanes().views().browserBackButton->setEnabled(true);
         state->forgetFeed();

@@ -192,9 +192,6 @@ public:
     WebsitesStrip& websitesStrip() { return *m_websitesStrip; }
     const WebsitesStrip& websitesStrip() const { return *m_websitesStrip; }
 
-    // Panes 1..3; nothing for any other number.
-    PaneState* pane(int number);
-    const PaneState* pane(int number) const;
     // ---- Web panes, the current pane and navigation (browser/WebPanes.h) ----
     WebPanes& webPanes() { return *m_webPanes; }
     const WebPanes& webPanes() const { return *m_webPanes; }
@@ -350,28 +347,10 @@ public:
     void networkMonitorAlert(Reachability& monitor);
     static unsigned memoryAvailable();
 
-    // ---- Web panes (browser/WebPanes, forwarded by +WebPanes.cpp) ----
+    // ---- Web panes (browser/WebPanes, built by +WebPanes.cpp) ----
     // Gives the panes' web views their delegate (paneWebDelegate()) and makes each feature the
     // delegate of its own text fields; construction runs it once.
     void connectWebPanes();
-    // The pane whose current web view this is; 0 for any other (a retired one).
-    int paneNumberOf(const platform::WebView& webView) const;
-    // Starts a top-level load: panes 1 and 2 on a fresh web view, pane 3 in place. No
-    // request leaves panes 1 and 2 blank.
-    void delayedReset(int pane, const std::optional<platform::net::URLRequest>& request);
-    void delayedReset1(const std::optional<platform::net::URLRequest>& request) { delayedReset(1, request); }
-    void delayedReset2(const std::optional<platform::net::URLRequest>& request) { delayedReset(2, request); }
-    void delayedReset3(const std::optional<platform::net::URLRequest>& request) { delayedReset(3, request); }
-    void cleanWebView(const std::shared_ptr<platform::WebView>& webView);
-    void prepareUIWebViews();
-    void activateDesktopAgent();
-    void deactivateDesktopAgent();
-    // Records the page the pane shows in its history.
-    // The scripts every page of a pane starts with: the bundle's utility script.
-    std::vector<std::string> pageScripts() const;
-    // The user agents the panes send.
-    static const char* desktopUserAgent();
-    static std::string deviceUserAgent();
 
     // ---- Load filter and page-load events (browser/LoadFilter, built by +PageLoading.cpp) ----
     LoadFilter& loadFilter() { return *m_loadFilter; }
@@ -379,16 +358,6 @@ public:
     // the load filter, the in-page commands or the page gestures.
     std::weak_ptr<platform::WebViewDelegate> paneWebDelegate() const;
 
-    // ---- Pane navigation (browser/WebPanes, forwarded by +WebPanes.cpp) ----
-    void openURLInWindow(const std::string& url);
-    void openURLInNewWindow(const std::string& url);
-    void stop_webView(int pane);
-    void stop_webView1() { stop_webView(1); }
-    void stop_webView2() { stop_webView(2); }
-    void stop_webView3() { stop_webView(3); }
-    void loadBlankPage(int pane);
-    void updateBrowsersUINoNetwork();
-    void updateBrowserBackForwardButtons();
     // ---- Feed pages, reader mode and read-later copies (browser/ReadingList, built by
     // +PageTools.cpp) ----
     ReadingList& readingList();
@@ -412,28 +381,6 @@ public:
     // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
     // the page it holds stays.
     void bringPaneIntoSight(int pane);
-
-    // ---- Pane navigation and tabs (browser/WebPanes, forwarded by +WebPanes.cpp) ----
-    void browserActions(const platform::Button& button);
-    void browserBack(int pane);
-    void browserBack1() { browserBack(1); }
-    void browserBack2() { browserBack(2); }
-    void browserBack3() { browserBack(3); }
-    void browserForward(int pane);
-    void browserForward1() { browserForward(1); }
-    void browserForward2() { browserForward(2); }
-    void browserForward3() { browserForward(3); }
-    void reload_webView(int pane);
-    void reload_webView1() { reload_webView(1); }
-    void reload_webView2() { reload_webView(2); }
-    void reload_webView3() { reload_webView(3); }
-    void loadBlankPagePressed();
-    void showSelectedTab(int pane);
-    void addNewTab();
-    void enableBrowserButtons();
-    void disableBrowserButtons();
-    void enableBrowsersMainToolBar();
-    void disableBrowsersMainToolBar();
 
     // ---- URL bar and web search (browser/URLBar, forwarded by +WebPanes.cpp; the bar is
     // the delegate of its fields and the panes' own address fields) ----

@@ -148,17 +148,17 @@ std::function<void(const CommandSheet&, int)> MainScreenUnderTest::sheetCommandH
 
 void MainScreenUnderTest::loadInPane(int pane, const std::string& address)
 {
-    m_controller->delayedReset(pane, platform::net::URLRequest(*platform::net::URL::parse(address)));
+    m_controller->webPanes().delayedReset(pane, platform::net::URLRequest(*platform::net::URL::parse(address)));
 }
 
 std::shared_ptr<platform::View> MainScreenUnderTest::paneView(int pane) const
 {
-    return m_controller->pane(pane)->browserView;
+    return m_controller->webPanes().pane(pane)->browserView;
 }
 
 std::shared_ptr<platform::WebView> MainScreenUnderTest::paneWebView(int pane) const
 {
-    return m_controller->pane(pane)->webView;
+    return m_controller->webPanes().pane(pane)->webView;
 }
 
 bool MainScreenUnderTest::isPaneTranslated(int pane) const
@@ -169,7 +169,7 @@ bool MainScreenUnderTest::isPaneTranslated(int pane) const
 void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& title, const std::string& fileAddress)
 {
     m_controller->webPanes().setCurrentLumorandeViewId(pane);
-    PaneState& shown = *m_controller->pane(pane);
+    PaneState& shown = *m_controller->webPanes().pane(pane);
     shown.title->setText(title);
     m_controller->readingList().setReaderActivated(pane, true);
     shown.setCurrentURL(fileAddress);
@@ -372,7 +372,7 @@ bool MainScreenUnderTest::isDeviceConnected() const
 
 void MainScreenUnderTest::postPageMessage(int pane, const std::string& message)
 {
-    auto& webView = *m_controller->pane(pane)->webView;
+    auto& webView = *m_controller->webPanes().pane(pane)->webView;
     if (auto delegate = webView.delegate())
         delegate->webView_didReceiveScriptMessage(webView, message);
 }
