@@ -13,6 +13,7 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/PaneControls.cpp
     src/editor/TSTextStylePickerViewController.cpp
     src/speech/PushToTalk.cpp
+    src/speech/PushToTalkActions.cpp
     src/editor/Sketch.cpp
     src/editor/TextStylePicking.cpp
     src/browser/ReadingList.cpp

@@ -286,9 +286,6 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
         { "previousWebsites", &Controller::previousWebsites },
         { "nextWebsites", &Controller::nextWebsites },
         { "maximizeMinimizeLauncher", &Controller::maximizeMinimizeLauncher },
-        // Push-to-talk.
-        { "startASRButtonPressed", &Controller::startASRButtonPressed },
-        { "startButtonLifted", &Controller::startButtonLifted },
         // The document's keyboard bar and font button.
         { "previewHTMLScribelKey", &Controller::previewHTMLScribelKey },
         { "increaseDecreaseFontSize", &Controller::increaseDecreaseFontSize },
@@ -324,6 +321,7 @@ ActionRegistry& LumorandeViewController::actionRegistry()
         documentEditor().registerActions(*m_actionRegistry);
         readingList().registerActions(*m_actionRegistry);
         readAloudFeature().registerActions(*m_actionRegistry);
+        pushToTalk().registerActions(*m_actionRegistry);
         findOnPage().registerActions(*m_actionRegistry);
         urlBar().registerActions(*m_actionRegistry);
         paneLayout().registerActions(*m_actionRegistry);

@@ -147,8 +147,8 @@ std::shared_ptr<ReadAloud> LumorandeViewController::makeReadAloud()
 }
 
 // ======================================================================================
-// Push-to-talk (speech/PushToTalk): the controller's operations forward to the feature,
-// and the screen answers what the feature asks of reading aloud, the avatar and pop-ups.
+// Push-to-talk (speech/PushToTalk): the feature takes its own events and button actions;
+// the screen answers what it asks of reading aloud, the avatar and pop-ups.
 // ======================================================================================
 
 namespace {
@@ -190,86 +190,4 @@ PushToTalk& LumorandeViewController::pushToTalk()
     if (!m_pushToTalk)
         m_pushToTalk = std::make_shared<PushToTalk>(std::make_unique<PushToTalkScreen>(*this));
     return *m_pushToTalk;
-}
-
-void LumorandeViewController::startASRButtonPressed()
-{
-    pushToTalk().startASRButtonPressed();
-}
-
-void LumorandeViewController::startButtonLifted()
-{
-    pushToTalk().startButtonLifted();
-}
-
-void LumorandeViewController::startButtonLiftedDelayed()
-{
-    pushToTalk().startButtonLiftedDelayed();
-}
-
-void LumorandeViewController::startASR()
-{
-    pushToTalk().startASR();
-}
-
-void LumorandeViewController::startListening()
-{
-    pushToTalk().startListening();
-}
-
-void LumorandeViewController::recordingCompletedWithCode(int code)
-{
-    pushToTalk().recordingCompletedWithCode(code);
-}
-
-void LumorandeViewController::listeningStoppedWithCode(int code)
-{
-    pushToTalk().listeningStoppedWithCode(code);
-}
-
-void LumorandeViewController::playbackCompletedWithCode(int code)
-{
-    pushToTalk().playbackCompletedWithCode(code);
-}
-
-void LumorandeViewController::asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text)
-{
-    pushToTalk().asrSession_recognitionCompletedWithStatus_andText(status, text);
-}
-
-void LumorandeViewController::fastDialogSession_completedWithCode_text_audioData(
-    int code, const std::optional<std::string>& text, const platform::Data& audioData)
-{
-    pushToTalk().fastDialogSession_completedWithCode_text_audioData(code, text, audioData);
-}
-
-void LumorandeViewController::pushToTalkDialogCompletedWithCode_reply(
-    DialogSession* sender, int code, const std::optional<std::string>& reply)
-{
-    pushToTalk().pushToTalkDialogCompletedWithCode_reply(sender, code, reply);
-}
-
-void LumorandeViewController::addBargraphToView(platform::View& view)
-{
-    pushToTalk().addBargraphToView(view);
-}
-
-void LumorandeViewController::resetBargraph()
-{
-    pushToTalk().resetBargraph();
-}
-
-void LumorandeViewController::updateBargraph()
-{
-    pushToTalk().updateBargraph();
-}
-
-void LumorandeViewController::vemiAlarmFired(const std::string& alarm)
-{
-    pushToTalk().vemiAlarmFired(alarm);
-}
-
-void LumorandeViewController::vemiReplyPosted(const std::string& reply)
-{
-    pushToTalk().vemiReplyPosted(reply);
 }

@@ -447,30 +447,12 @@ public:
     ReadAloud& readAloudFeature() { return *m_readAloud; }
     const ReadAloud& readAloudFeature() const { return *m_readAloud; }
     static void audioSessionInterruptionListener(bool beginning);
-    // Push-to-talk (speech/PushToTalk, forwarded by +Speech.cpp): held, the button
-    // records; let go, the recording goes to the speech platform's recognition. In dialog
-    // mode the words it heard go on to the dialog bot, whose reply is shown and spoken; in
-    // hands-free dialog mode the recording goes to the spoken dialog instead, whose reply
-    // sound plays.
+    // Push-to-talk (speech/PushToTalk): held, the button records; let go, the recording
+    // goes to the speech platform's recognition. In dialog mode the words it heard go on to
+    // the dialog bot, whose reply is shown and spoken; in hands-free dialog mode the
+    // recording goes to the spoken dialog instead, whose reply sound plays. The feature
+    // takes its own events and registers its button's actions.
     PushToTalk& pushToTalk();
-    void startASRButtonPressed();
-    void startButtonLifted();
-    void startButtonLiftedDelayed();
-    void startASR();
-    void startListening();
-    void recordingCompletedWithCode(int code);
-    void listeningStoppedWithCode(int code);
-    void playbackCompletedWithCode(int code);
-    void asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text);
-    void fastDialogSession_completedWithCode_text_audioData(
-        int code, const std::optional<std::string>& text, const platform::Data& audioData);
-    void pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& reply);
-    // The dialog bot's own notices; the platform sends them to no client of ours.
-    void vemiAlarmFired(const std::string& alarm);
-    void vemiReplyPosted(const std::string& reply);
-    void addBargraphToView(platform::View& view);
-    void resetBargraph();
-    void updateBargraph();
 
     // ---- Sharing: mails, the share sheet and the social networks' share pages
     // (mainscreen/Sharing, forwarded by +Halo.cpp) ----

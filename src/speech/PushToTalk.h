@@ -32,6 +32,7 @@ class Recorder;
 class SpeexEncoder;
 
 namespace platform {
+class ActionRegistry;
 class Button;
 class Layer;
 class Timer;
@@ -77,6 +78,8 @@ public:
     PushToTalk& operator=(const PushToTalk&) = delete;
 
     Views& outletsForBinding() { return m_views; }
+    // Puts the button's actions in the screen's registry under the names its control gives.
+    void registerActions(platform::ActionRegistry& registry);
 
     // The button's actions: held, it records; let go, the recording goes on for 0.3
     // seconds and then to recognition.
