@@ -25,7 +25,20 @@
 
 using namespace platform;
 
-Sketch::Sketch(std::unique_ptr<SketchHost> host) : m_host(std::move(host))
+class Sketch::PhotoPickerReport final : public ImagePickerDelegate {
+public:
+    explicit PhotoPickerReport(Sketch& sketch) : m_sketch(sketch) { }
+    void imagePickerControllerDidCancel(ImagePickerController&) override { }
+    void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& picker, const ImagePickerMediaInfo& info) override
+    {
+        m_sketch.photoPicked(picker, info);
+    }
+
+private:
+    Sketch& m_sketch;
+};
+
+Sketch::Sketch(std::unique_ptr<SketchHost> host) : m_host(std::move(host)), m_photoPickerReport(std::make_shared<PhotoPickerReport>(*this))
 {
 }
 
@@ -238,7 +251,7 @@ void Sketch::loadFromPhotos()
         return;
     if (!m_photoPicker) {
         m_photoPicker = std::make_shared<ImagePickerController>();
-        m_photoPicker->setDelegate(m_host->photoPickerDelegate());
+        m_photoPicker->setDelegate(m_photoPickerReport);
     }
     auto& picker = m_photoPicker;
     picker->setSourceType(ImagePickerSourceType::PhotoLibrary);

@@ -42,9 +42,6 @@ public:
     // Shows the composer, whose report the main screen takes.
     virtual void presentMail(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
     virtual void showNotice(const std::string& text) = 0;
-    // Who hears of the photo picker's choice: the main screen, which hands the picked photo
-    // to `photoPicked`.
-    virtual std::weak_ptr<platform::ImagePickerDelegate> photoPickerDelegate() = 0;
     // The popover reports to the main screen when it is touched away.
     virtual void reportPopoverTo(PVPopoverController& popover) = 0;
     virtual bool isLandscape() const = 0;
@@ -118,6 +115,7 @@ public:
     void photoPicked(platform::ImagePickerController& picker, const platform::ImagePickerMediaInfo& info);
 
 private:
+    class PhotoPickerReport;
     void selectPen(const std::shared_ptr<platform::Button>& pressed);
     void toggleBrowseThrough(platform::Button& sender);
     void toggleWhiteBackground(platform::Button& sender);
@@ -135,4 +133,7 @@ private:
     platform::Point m_lastPaintPoint2;
     std::shared_ptr<platform::ImagePickerController> m_photoPicker;
     std::shared_ptr<PVPopoverController> m_photoPopover;
+    // The photo picker's delegate, which hands the choice to photoPicked; the picker holds
+    // it weakly, so it goes with the sketch.
+    std::shared_ptr<PhotoPickerReport> m_photoPickerReport;
 };

@@ -546,11 +546,6 @@ void LumorandeViewController::bannerView_didFailToReceiveAdWithError(AdBanner& b
     adBannerSlot().bannerViewDidFailToReceiveAd(banner);
 }
 
-void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerController&)
-{
-    platform::log("dd");
-}
-
 // ======================================================================================
 // Network and memory: reachability monitoring (mainscreen/NetworkMonitor), which owns the
 // "device is connected" flag, and the free-memory figure (mainscreen/MemoryMonitor).

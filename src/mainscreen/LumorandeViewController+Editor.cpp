@@ -309,11 +309,6 @@ public:
         m_controller.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, 5.0);
     }
 
-    std::weak_ptr<ImagePickerDelegate> photoPickerDelegate() override
-    {
-        return std::weak_ptr<ImagePickerDelegate>(m_controller.sharedAs<LumorandeViewController>());
-    }
-
     void reportPopoverTo(PVPopoverController& popover) override
     {
         popover.setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
@@ -330,42 +325,6 @@ private:
 void LumorandeViewController::makeSketch()
 {
     m_sketch = std::make_unique<Sketch>(std::make_unique<ControllerSketchHost>(*this));
-}
-
-void LumorandeViewController::toggleSkecthEditor()
-{
-    m_sketch->toggleEditor();
-}
-
-void LumorandeViewController::shareSketch()
-{
-    m_sketch->share();
-}
-
-void LumorandeViewController::eraseAllSketch()
-{
-    m_sketch->eraseAll();
-}
-
-void LumorandeViewController::changeSketchPaintingColor(Button& sender)
-{
-    m_sketch->changePaintingColor(sender);
-}
-
-void LumorandeViewController::sketchTouchMoved(Point location)
-{
-    m_sketch->touchMoved(location);
-}
-
-void LumorandeViewController::sketchTouchEnded()
-{
-    m_sketch->touchEnded();
-}
-
-void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(
-    ImagePickerController& picker, const ImagePickerMediaInfo& info)
-{
-    m_sketch->photoPicked(picker, info);
 }
 
 // A picture of the sketch over the panes, sized for where it goes.

@@ -418,7 +418,7 @@ public:
     }
 
     bool isSketching() const override { return m_c.sketch().isPaintingMode(); }
-    void toggleSketch() override { m_c.toggleSkecthEditor(); }
+    void toggleSketch() override { m_c.sketch().toggleEditor(); }
 
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void setSelectedWebText(const std::string& text) override { m_c.halo().setSelectedWebText(text); }

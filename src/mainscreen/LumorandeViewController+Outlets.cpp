@@ -289,10 +289,6 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
         // The document's keyboard bar and font button.
         { "previewHTMLScribelKey", &Controller::previewHTMLScribelKey },
         { "increaseDecreaseFontSize", &Controller::increaseDecreaseFontSize },
-        // The sketch tool bar.
-        { "eraseAllSketch", &Controller::eraseAllSketch },
-        { "shareSketch", &Controller::shareSketch },
-        { "toggleSkecthEditor", &Controller::toggleSkecthEditor },
     };
     for (const auto& [name, method] : kPlain)
         registry.add(name, owner, [&c, method = method] { (c.*method)(); });
@@ -303,7 +299,11 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     // the halo button then opens the document's halo, while the title still takes the
     // typing.
     registry.add("documentTitleTouched", owner, [&c] { c.halo().setScribelToolBarTapped(true); });
-    registry.addForSender<Button>("changeSketchPaintingColor", owner, [&c](Button& sender) { c.changeSketchPaintingColor(sender); });
+    // The sketch tool bar.
+    registry.add("eraseAllSketch", owner, [&c] { c.sketch().eraseAll(); });
+    registry.add("shareSketch", owner, [&c] { c.sketch().share(); });
+    registry.add("toggleSkecthEditor", owner, [&c] { c.sketch().toggleEditor(); });
+    registry.addForSender<Button>("changeSketchPaintingColor", owner, [&c](Button& sender) { c.sketch().changePaintingColor(sender); });
     // A pane's new-address button: the URL bar over that pane.
     registry.add("newURL1", owner, [&c] { c.newURL(1); });
     registry.add("newURL2", owner, [&c] { c.newURL(2); });

@@ -190,7 +190,7 @@ public:
 
     bool isSketching() const override { return c.sketch().isPaintingMode(); }
     std::string takeSketchLink() override { return c.sharing().takeSketchLink(); }
-    void closeSketch() override { c.toggleSkecthEditor(); }
+    void closeSketch() override { c.sketch().toggleEditor(); }
     std::string selectedWebText() const override { return c.halo().selectedWebText(); }
     void clearSelectedWebText() override { c.halo().clearSelectedWebText(); }
     bool isEditingDocument() const override { return c.documentEditor().isEditing(); }

@@ -168,8 +168,8 @@ public:
         return sketchView ? touch.locationInView(sketchView.get()) : inMainView;
     }
     void windowSketchBegan(Point location) override { m_c.sketch().touchBegan(location); }
-    void windowSketchMoved(Point location) override { m_c.sketchTouchMoved(location); }
-    void windowSketchEnded() override { m_c.sketchTouchEnded(); }
+    void windowSketchMoved(Point location) override { m_c.sketch().touchMoved(location); }
+    void windowSketchEnded() override { m_c.sketch().touchEnded(); }
     bool windowAvatarGrabbed(Point location) override
     {
         auto& prj = m_c.readAloudFeature().prj();

@@ -172,7 +172,6 @@ class LumorandeViewController : public platform::ViewController,
                                 public HaloMenuViewControllerDelegate,
                                 public PVPopoverControllerDelegate,
                                 public platform::MailComposeDelegate,
-                                public platform::ImagePickerDelegate,
                                 public TSTextStylePickerViewControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
@@ -431,16 +430,10 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
-    // ---- Sketch (editor/Sketch, forwarded by +Editor.cpp) ----
+    // ---- Sketch (editor/Sketch; its host in +Editor.cpp) ----
+    // Its operations and the photo picker's report are the feature's own: callers ask sketch().
     Sketch& sketch() { return *m_sketch; }
     const Sketch& sketch() const { return *m_sketch; }
-    void toggleSkecthEditor();
-    // The sketch toolbar's share button: the sketch halo beside it.
-    void shareSketch();
-    void eraseAllSketch();
-    void changeSketchPaintingColor(platform::Button& sender);
-    void sketchTouchMoved(platform::Point location);
-    void sketchTouchEnded();
 
     // ---- Read-aloud and the avatar (speech/ReadAloud; its host in +Speech.cpp) ----
     // Its operations are the feature's own: callers ask readAloudFeature().
@@ -531,11 +524,6 @@ public:
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     void willRotateToInterfaceOrientation_duration(platform::InterfaceOrientation orientation, double duration);
     void updateHistory();
-
-    // The photo picker's callbacks.
-    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
-    void imagePickerController_didFinishPickingMediaWithInfo(
-        platform::ImagePickerController& picker, const platform::ImagePickerMediaInfo& info) override;
 
     // The text-selection menu's "SAY" item reaches the controller through the responder chain.
     bool canPerformAction_withSender(const std::string& action, platform::Responder* sender) override;
