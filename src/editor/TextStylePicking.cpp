@@ -15,7 +15,39 @@
 
 using namespace platform;
 
-TextStylePicking::TextStylePicking(std::unique_ptr<TextStylePickingHost> host) : m_host(std::move(host))
+class TextStylePicking::PickerReport final : public TSTextStylePickerViewControllerDelegate {
+public:
+    explicit PickerReport(TextStylePicking& picking) : m_picking(picking) { }
+
+    bool textStylePickerDelegateImplements(Message) const override { return true; }
+    void textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController&, const Font& font) override
+    {
+        m_picking.fontChosen(font);
+    }
+    void textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController&, const Color& color) override
+    {
+        m_picking.textColorChosen(color);
+    }
+    void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override
+    {
+        m_picking.customStyleChosen(picker);
+    }
+    // The picker's own default style is not used: restoring goes to the device's default.
+    void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController&) override { }
+    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
+        TSTextStylePickerViewController&, const Font&, const Color&) override
+    {
+        m_picking.defaultStyleRestored();
+    }
+    void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override { m_picking.done(picker); }
+
+private:
+    TextStylePicking& m_picking;
+};
+
+TextStylePicking::TextStylePicking(std::unique_ptr<TextStylePickingHost> host)
+    : m_host(std::move(host)),
+      m_pickerReport(std::make_shared<PickerReport>(*this))
 {
 }
 
@@ -24,7 +56,7 @@ TextStylePicking::~TextStylePicking() = default;
 void TextStylePicking::open()
 {
     auto picker = TSTextStylePickerViewController::textStylePickerViewController();
-    m_host->reportPickerTo(*picker);
+    picker->setDelegate(m_pickerReport);
     if (auto textView = m_host->documentTextView()) {
         picker->setSelectedTextColour(textView->textColor());
         picker->setSelectedFont(textView->font());

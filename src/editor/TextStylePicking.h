@@ -31,8 +31,7 @@ public:
     // The counters follow a new font's line height.
     virtual void refreshCounters() = 0;
     virtual void presentModal(const std::shared_ptr<platform::ViewController>& screen) = 0;
-    // The picker and its popover report to the main screen.
-    virtual void reportPickerTo(TSTextStylePickerViewController& picker) = 0;
+    // The popover reports to the main screen when it is touched away.
     virtual void reportPopoverTo(PVPopoverController& popover) = 0;
     // The device's default style, as the first run wrote it.
     virtual std::string firstRunFontType() const = 0;
@@ -68,7 +67,12 @@ public:
     bool popoverDismissed(const PVPopoverController& popover);
 
 private:
+    class PickerReport;
+
     std::unique_ptr<TextStylePickingHost> m_host;
     Views m_views;
     std::shared_ptr<PVPopoverController> m_popover;
+    // The pickers' delegate, which hands their choices to this; a picker holds it weakly,
+    // so it goes with the feature.
+    std::shared_ptr<PickerReport> m_pickerReport;
 };

@@ -199,11 +199,6 @@ public:
     void refreshCounters() override { m_controller.documentEditor().refreshCounters(); }
     void presentModal(const std::shared_ptr<ViewController>& screen) override { m_controller.presentModalViewController(screen, true); }
 
-    void reportPickerTo(TSTextStylePickerViewController& picker) override
-    {
-        picker.setDelegate(std::weak_ptr<TSTextStylePickerViewControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
-    }
-
     void reportPopoverTo(PVPopoverController& popover) override
     {
         popover.setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
@@ -222,47 +217,6 @@ private:
 void LumorandeViewController::makeTextStylePicking()
 {
     m_textStylePicking = std::make_unique<TextStylePicking>(std::make_unique<ControllerTextStyleHost>(*this));
-}
-
-void LumorandeViewController::increaseDecreaseFontSize()
-{
-    m_textStylePicking->open();
-}
-
-bool LumorandeViewController::textStylePickerDelegateImplements(TSTextStylePickerViewControllerDelegate::Message) const
-{
-    return true;
-}
-
-void LumorandeViewController::textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController&, const Font& font)
-{
-    m_textStylePicking->fontChosen(font);
-}
-
-void LumorandeViewController::textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController&, const Color& color)
-{
-    m_textStylePicking->textColorChosen(color);
-}
-
-void LumorandeViewController::textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker)
-{
-    m_textStylePicking->customStyleChosen(picker);
-}
-
-// The picker's own default style is not used: restoring goes to the device's default.
-void LumorandeViewController::textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController&)
-{
-}
-
-void LumorandeViewController::textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
-    TSTextStylePickerViewController&, const Font&, const Color&)
-{
-    m_textStylePicking->defaultStyleRestored();
-}
-
-void LumorandeViewController::textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker)
-{
-    m_textStylePicking->done(picker);
 }
 
 // ======================================================================================

@@ -286,9 +286,8 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
         { "previousWebsites", &Controller::previousWebsites },
         { "nextWebsites", &Controller::nextWebsites },
         { "maximizeMinimizeLauncher", &Controller::maximizeMinimizeLauncher },
-        // The document's keyboard bar and font button.
+        // The document's keyboard bar.
         { "previewHTMLScribelKey", &Controller::previewHTMLScribelKey },
-        { "increaseDecreaseFontSize", &Controller::increaseDecreaseFontSize },
     };
     for (const auto& [name, method] : kPlain)
         registry.add(name, owner, [&c, method = method] { (c.*method)(); });
@@ -299,6 +298,9 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     // the halo button then opens the document's halo, while the title still takes the
     // typing.
     registry.add("documentTitleTouched", owner, [&c] { c.halo().setScribelToolBarTapped(true); });
+    // The font button: the text style picker, in a popover on the tablet, on a screen of its
+    // own on the phone.
+    registry.add("increaseDecreaseFontSize", owner, [&c] { c.textStylePicking().open(); });
     // The sketch tool bar.
     registry.add("eraseAllSketch", owner, [&c] { c.sketch().eraseAll(); });
     registry.add("shareSketch", owner, [&c] { c.sketch().share(); });

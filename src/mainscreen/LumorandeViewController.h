@@ -171,8 +171,7 @@ class LumorandeViewController : public platform::ViewController,
                                 public ToastNotificationDelegate,
                                 public HaloMenuViewControllerDelegate,
                                 public PVPopoverControllerDelegate,
-                                public platform::MailComposeDelegate,
-                                public TSTextStylePickerViewControllerDelegate {
+                                public platform::MailComposeDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
     static constexpr const char* kTellAlertTitle = "Tellora Alert";
@@ -415,21 +414,10 @@ public:
     // The keyboard bar's preview key (+Editor.cpp): the document's preview, read aloud in
     // the reading language with the voice "Susan".
     void previewHTMLScribelKey();
-    // ---- Text style (editor/TextStylePicking, forwarded by +Editor.cpp) ----
+    // ---- Text style (editor/TextStylePicking; its host in +Editor.cpp) ----
+    // The font button opens its picker; the picker reports to the feature itself.
     TextStylePicking& textStylePicking() { return *m_textStylePicking; }
     const TextStylePicking& textStylePicking() const { return *m_textStylePicking; }
-    // The font button: the picker in a popover on the tablet, on a screen of its own on
-    // the phone.
-    void increaseDecreaseFontSize();
-    bool textStylePickerDelegateImplements(TSTextStylePickerViewControllerDelegate::Message message) const override;
-    void textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController& picker, const platform::Font& font) override;
-    void textStylePickerViewController_userSelectedTextColor(
-        TSTextStylePickerViewController& picker, const platform::Color& color) override;
-    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
-        TSTextStylePickerViewController& picker, const platform::Font& font, const platform::Color& color) override;
-    void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
-    void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
-    void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
     // ---- Sketch (editor/Sketch; its host in +Editor.cpp) ----
     // Its operations and the photo picker's report are the feature's own: callers ask sketch().
     Sketch& sketch() { return *m_sketch; }
