@@ -109,7 +109,6 @@ public:
 
     void presentMail(const std::shared_ptr<MailComposeViewController>& composer) override
     {
-        composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(m_c.sharedAs<LumorandeViewController>()));
         // Set only while a composer is really up: its finish clears it again, and page loads
         // are refused meanwhile.
         m_c.sharing().presentMail(composer);

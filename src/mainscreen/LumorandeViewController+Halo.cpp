@@ -276,11 +276,11 @@ public:
             [pane](LumorandeViewController& self) { self.readingList().saveReadLaterOffline(pane); });
     }
     void openURLInNewWindow(const std::string& url) override { m_c.webPanes().openURLInNewWindow(url); }
-    void facebookPostLink_textLink(const std::string& link, const std::string& text) override { m_c.facebookPostLink_textLink(link, text); }
-    void emailLinkContextMenu_textLink(const std::string& link, const std::string& text) override
+    void facebookPostLink_textLink(const std::string& link, const std::string& text) override
     {
-        m_c.emailLinkContextMenu_textLink(link, text);
+        m_c.sharing().facebookPostLink(link, text);
     }
+    void emailLinkContextMenu_textLink(const std::string& link, const std::string& text) override { m_c.sharing().emailLink(link, text); }
 
     bool hasDocumentTextView() const override { return m_c.documentEditor().textView() != nullptr; }
     std::string documentText() const override { return m_c.documentEditor().text(); }
@@ -381,7 +381,6 @@ public:
 
     void presentMailComposer(const std::shared_ptr<MailComposeViewController>& composer) override
     {
-        composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(m_c.sharedAs<LumorandeViewController>()));
         m_c.presentModalViewController(composer, true);
     }
 
@@ -521,11 +520,6 @@ std::string LumorandeViewController::paneArticleLink(int number)
     return link.empty() ? paneLoadedAddress(number) : link;
 }
 
-int LumorandeViewController::sharePagePane()
-{
-    return m_sharing->sharePagePane();
-}
-
 void LumorandeViewController::prepareSharePagePane(int number, const std::string& address)
 {
     PaneState& state = *webPanes().pane(number);
@@ -537,25 +531,9 @@ void LumorandeViewController::prepareSharePagePane(int number, const std::string
 
 // MARK: Forwards
 
-void LumorandeViewController::mailComposeController_didFinishWithResult_error(
-    MailComposeViewController& controller, MailComposeResult result, const std::optional<Error>&)
-{
-    m_sharing->mailFinished(controller, result);
-}
-
-void LumorandeViewController::emailLinkContextMenu_textLink(const std::string& link, const std::string& text)
-{
-    m_sharing->emailLink(link, text);
-}
-
 void LumorandeViewController::emailContextMenu()
 {
     m_sharing->emailSelectionMarkup(escapeHTMLText(halo().selectedWebText()));
-}
-
-void LumorandeViewController::facebookPostLink_textLink(const std::string& link, const std::string& text)
-{
-    m_sharing->facebookPostLink(link, text);
 }
 
 void LumorandeViewController::shortenLink(int number, const std::string& message)

@@ -73,7 +73,7 @@ public:
     }
     void presentMailComposer(const std::shared_ptr<MailComposeViewController>& composer) override
     {
-        composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(c.sharedAs<LumorandeViewController>()));
+        c.sharing().takeReportOf(*composer);
         c.presentModalViewController(composer, true);
     }
 

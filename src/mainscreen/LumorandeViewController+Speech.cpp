@@ -88,7 +88,6 @@ public:
     }
     void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override
     {
-        composer->setMailComposeDelegate(std::weak_ptr<platform::MailComposeDelegate>(m_c.sharedAs<LumorandeViewController>()));
         m_c.sharing().presentMail(composer);
     }
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }

@@ -170,8 +170,7 @@ class LumorandeViewController : public platform::ViewController,
                                 public platform::AdBannerDelegate,
                                 public ToastNotificationDelegate,
                                 public HaloMenuViewControllerDelegate,
-                                public PVPopoverControllerDelegate,
-                                public platform::MailComposeDelegate {
+                                public PVPopoverControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
     static constexpr const char* kTellAlertTitle = "Tellora Alert";
@@ -436,16 +435,12 @@ public:
     PushToTalk& pushToTalk();
 
     // ---- Sharing: mails, the share sheet and the social networks' share pages
-    // (mainscreen/Sharing, forwarded by +Halo.cpp) ----
+    // (mainscreen/Sharing; its roles in +Halo.cpp). Every mail composer the screen opens
+    // reports to it; callers ask sharing().
     Sharing& sharing() { return *m_sharing; }
     const Sharing& sharing() const { return *m_sharing; }
-    // Every mail composer the controller opens reports here.
-    void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& controller,
-        platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
-    void emailLinkContextMenu_textLink(const std::string& link, const std::string& text);
     // Mails the selection (selectedWebText, as text), and forgets it.
     void emailContextMenu();
-    void facebookPostLink_textLink(const std::string& link, const std::string& text);
     // The link of a pane's page: its current address in reader mode (and feed mode, when
     // asked), else the address of its loaded request.
     std::string paneLink(int pane, bool feedModeToo) const;
@@ -453,9 +448,8 @@ public:
     std::string paneLoadedAddress(int pane) const;
     // The reader page's link to its article, else the loaded address.
     std::string paneArticleLink(int pane);
-    // The pane a share page goes to, prepared for it: busy, split beside the current pane,
-    // the old load stopped and forgotten.
-    int sharePagePane();
+    // The pane a share page goes to (sharing().sharePagePane()), prepared for it: busy,
+    // split beside the current pane, the old load stopped and forgotten.
     void prepareSharePagePane(int pane, const std::string& address);
 
     // ---- Cloud store (cloudstore/CloudStoreCommands, forwarded by +CloudStore.cpp) ----

@@ -28,7 +28,20 @@ constexpr std::size_t kMaxShortenAnswer = 1024 * 1024;
 
 }
 
-Sharing::Sharing(const SharingRoles& roles) : m_roles(roles)
+class Sharing::MailReport final : public MailComposeDelegate {
+public:
+    explicit MailReport(Sharing& sharing) : m_sharing(sharing) { }
+    void mailComposeController_didFinishWithResult_error(
+        MailComposeViewController& composer, MailComposeResult result, const std::optional<Error>&) override
+    {
+        m_sharing.mailFinished(composer, result);
+    }
+
+private:
+    Sharing& m_sharing;
+};
+
+Sharing::Sharing(const SharingRoles& roles) : m_roles(roles), m_mailReport(std::make_shared<MailReport>(*this))
 {
 }
 
@@ -40,7 +53,13 @@ void Sharing::showComposer(const std::shared_ptr<MailComposeViewController>& com
 {
     // Page loads are refused while a composer is up; the mail's report clears the flag.
     m_isEditingMail = true;
+    takeReportOf(*composer);
     m_roles.screen.presentMailComposer(composer);
+}
+
+void Sharing::takeReportOf(MailComposeViewController& composer)
+{
+    composer.setMailComposeDelegate(m_mailReport);
 }
 
 void Sharing::presentMail(const std::shared_ptr<MailComposeViewController>& composer)

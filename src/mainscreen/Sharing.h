@@ -31,6 +31,8 @@ public:
     bool isEditingMail() const { return m_isEditingMail; }
     // Shows a composer another feature wrote; its report comes to `mailFinished`.
     void presentMail(const std::shared_ptr<platform::MailComposeViewController>& composer);
+    // A composer the screen shows by itself reports to `mailFinished` too.
+    void takeReportOf(platform::MailComposeViewController& composer);
     void mailFinished(platform::MailComposeViewController& composer, platform::MailComposeResult result);
     // The link of the last uploaded sketch, for a micro-blog post; taking it clears it.
     std::string takeSketchLink();
@@ -73,6 +75,8 @@ public:
     bool isShorteningLink() const { return m_shortenDownload != nullptr; }
 
 private:
+    class MailReport;
+
     void showComposer(const std::shared_ptr<platform::MailComposeViewController>& composer);
     void showSheet(std::shared_ptr<SHRItem> item);
     void postToMicroblog(const std::string& address);
@@ -82,4 +86,6 @@ private:
     std::string m_yFrogSketchURL;
     // The shortening service's answer, while it is awaited.
     std::shared_ptr<BodyDownload> m_shortenDownload;
+    // The composers' delegate; a composer holds it weakly, so it goes with sharing.
+    std::shared_ptr<MailReport> m_mailReport;
 };
