@@ -1,5 +1,5 @@
 // The cloud store commands of the main screen belong to CloudStoreCommands; the controller
-// makes it on first use, hands it the document and the notifications, and forwards.
+// makes it on first use and hands it the document and the notifications.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -33,25 +33,4 @@ CloudStoreCommands& LumorandeViewController::cloudStoreCommands()
         });
     }
     return *m_cloudStoreCommands;
-}
-
-void LumorandeViewController::uploadCurrentDocToCloudStore()
-{
-    cloudStoreCommands().uploadCurrentDocToCloudStore();
-}
-
-std::shared_ptr<CSRestClient> LumorandeViewController::restClient()
-{
-    return cloudStoreCommands().restClient();
-}
-
-void LumorandeViewController::restClient_uploadedFile_from_metadata(
-    CSRestClient& client, const std::string& destPath, const std::string& srcPath, const CSMetadata& metadata)
-{
-    cloudStoreCommands().restClient_uploadedFile_from_metadata(client, destPath, srcPath, metadata);
-}
-
-void LumorandeViewController::restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error)
-{
-    cloudStoreCommands().restClient_uploadFileFailedWithError(client, error);
 }

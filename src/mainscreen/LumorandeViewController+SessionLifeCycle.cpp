@@ -14,6 +14,7 @@
 #include "mainscreen/ToastManager.h"
 
 #include "cloudstore/CSSession.h"
+#include "cloudstore/CloudStoreCommands.h"
 #include "http/NetHTTPRequest.h"
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
@@ -264,7 +265,7 @@ bool LumorandeViewController::handleOpenURL(const std::string& url)
             platform::log("App linked successfully!");
             if (*completed == CSSession::AfterLink::UploadDocument) {
                 SHRActivityIndicator::currentIndicator().displayActivity("Saving to CloudStore");
-                uploadCurrentDocToCloudStore();
+                cloudStoreCommands().uploadCurrentDocToCloudStore();
             }
         }
         return true;

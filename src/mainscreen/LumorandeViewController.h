@@ -160,9 +160,7 @@ class WebView;
 class GestureRecognizer;
 }
 
-// The cloud store client's pieces the controller holds.
-class CSMetadata;
-class CSRestClient;
+// The cloud store's commands, which the controller holds.
 class CloudStoreCommands;
 
 class LumorandeViewController : public platform::ViewController,
@@ -452,13 +450,9 @@ public:
     // split beside the current pane, the old load stopped and forgotten.
     void prepareSharePagePane(int pane, const std::string& address);
 
-    // ---- Cloud store (cloudstore/CloudStoreCommands, forwarded by +CloudStore.cpp) ----
+    // ---- Cloud store (cloudstore/CloudStoreCommands, made by +CloudStore.cpp) ----
+    // It is its REST client's delegate; callers ask cloudStoreCommands().
     CloudStoreCommands& cloudStoreCommands();
-    void uploadCurrentDocToCloudStore();
-    std::shared_ptr<CSRestClient> restClient();
-    void restClient_uploadedFile_from_metadata(
-        CSRestClient& client, const std::string& destPath, const std::string& srcPath, const CSMetadata& metadata);
-    void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
     // ---- Window: rotation, keyboard and main-view touches (mainscreen/ScreenWindow,
     // forwarded by +Window.cpp) ----
