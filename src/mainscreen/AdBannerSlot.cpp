@@ -20,6 +20,25 @@ void slideBanner(AdBanner& banner, const char* animation, double by)
 
 }
 
+class AdBannerSlot::BannerReport final : public AdBannerDelegate {
+public:
+    explicit BannerReport(AdBannerSlot& slot) : m_slot(slot) { }
+    void bannerViewDidLoadAd(AdBanner& banner) override { m_slot.bannerViewDidLoadAd(banner); }
+    void bannerView_didFailToReceiveAdWithError(AdBanner& banner, const Error&) override { m_slot.bannerViewDidFailToReceiveAd(banner); }
+
+private:
+    AdBannerSlot& m_slot;
+};
+
+void AdBannerSlot::takeBannerReports()
+{
+    if (!m_banner)
+        return;
+    if (!m_report)
+        m_report = std::make_shared<BannerReport>(*this);
+    m_banner->setDelegate(m_report);
+}
+
 bool AdBannerSlot::isShown() const
 {
     return m_banner && !m_banner->isHidden();

@@ -18,10 +18,16 @@ public:
     const std::shared_ptr<platform::AdBanner>& banner() const { return m_banner; }
     bool isShown() const;
 
+    // The bound banner reports its ads to this slot from now on.
+    void takeBannerReports();
     void hide();
     void bannerViewDidLoadAd(platform::AdBanner& banner);
     void bannerViewDidFailToReceiveAd(platform::AdBanner& banner);
 
 private:
+    class BannerReport;
+
     std::shared_ptr<platform::AdBanner> m_banner;
+    // The banner's delegate; the banner holds it weakly, so it goes with the slot.
+    std::shared_ptr<BannerReport> m_report;
 };

@@ -194,6 +194,7 @@ void LumorandeViewController::viewDidLoad()
     auto& defaults = UserDefaults::standard();
 
     Application::shared().beginReceivingRemoteControlEvents();
+    adBannerSlot().takeBannerReports();
     adBannerSlot().hide();
 
     documentEditor().takeUndoManager(20);
@@ -534,16 +535,6 @@ void LumorandeViewController::handleError(const Error& error)
 {
     auto alert = AlertView::create(Bundle::main().localizedString("Error Title", " "), error.localizedDescription(), {}, "OK");
     alert->show();
-}
-
-void LumorandeViewController::bannerViewDidLoadAd(AdBanner& banner)
-{
-    adBannerSlot().bannerViewDidLoadAd(banner);
-}
-
-void LumorandeViewController::bannerView_didFailToReceiveAdWithError(AdBanner& banner, const Error&)
-{
-    adBannerSlot().bannerViewDidFailToReceiveAd(banner);
 }
 
 // ======================================================================================

@@ -165,7 +165,6 @@ class CloudStoreCommands;
 
 class LumorandeViewController : public platform::ViewController,
                                 public platform::Bindable,
-                                public platform::AdBannerDelegate,
                                 public ToastNotificationDelegate,
                                 public HaloMenuViewControllerDelegate,
                                 public PVPopoverControllerDelegate {
@@ -224,8 +223,6 @@ public:
     void lumorandeContextMenu();
     void contextualMenuDidHide();
     void handleError(const platform::Error& error);
-    void bannerViewDidLoadAd(platform::AdBanner& banner) override;
-    void bannerView_didFailToReceiveAdWithError(platform::AdBanner& banner, const platform::Error& error) override;
     // The first-run values, the user-defaults fallbacks of the editor font.
     static std::string firstRunFontSize();
     static std::string firstRunFontType();
