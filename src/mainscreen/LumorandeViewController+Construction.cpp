@@ -377,8 +377,9 @@ void LumorandeViewController::registerObservers()
         kMenuControllerWillHideMenuNotification, [](LumorandeViewController& self, const Notification&) { self.contextualMenuDidHide(); });
     observe(kTouchScreenCoordsNotification,
         [](LumorandeViewController& self, const Notification& n) { self.pageGestures().touchScreenCoords(n); });
-    observe(kReachabilityChangedNotification, [](LumorandeViewController& self, const Notification& n) { self.reachabilityChanged(n); });
-    startReachabilityMonitor();
+    observe(kReachabilityChangedNotification,
+        [](LumorandeViewController& self, const Notification& n) { self.networkMonitor().reachabilityChanged(n); });
+    networkMonitor().startReachabilityMonitor();
     observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillShow(n); });
     observe(kKeyboardWillHideNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillHide(n); });
     observe(kKeychainWithoutSecretServiceNotification, [](LumorandeViewController& self, const Notification&) {
@@ -561,26 +562,6 @@ private:
 std::shared_ptr<NetworkMonitor> LumorandeViewController::makeNetworkMonitor()
 {
     return std::make_shared<NetworkMonitor>(std::make_unique<NetworkMonitorScreen>(*this));
-}
-
-void LumorandeViewController::startReachabilityMonitor()
-{
-    networkMonitor().startReachabilityMonitor();
-}
-
-void LumorandeViewController::stopReachabilityMonitor()
-{
-    networkMonitor().stopReachabilityMonitor();
-}
-
-void LumorandeViewController::reachabilityChanged(const platform::Notification& notification)
-{
-    networkMonitor().reachabilityChanged(notification);
-}
-
-void LumorandeViewController::networkMonitorAlert(Reachability& monitor)
-{
-    networkMonitor().networkMonitorAlert(monitor);
 }
 
 unsigned LumorandeViewController::memoryAvailable()

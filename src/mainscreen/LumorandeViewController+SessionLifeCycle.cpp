@@ -134,9 +134,9 @@ public:
     void lifeCycleMonitorNetwork(bool monitoring) override
     {
         if (monitoring)
-            m_c.startReachabilityMonitor();
+            m_c.networkMonitor().startReachabilityMonitor();
         else
-            m_c.stopReachabilityMonitor();
+            m_c.networkMonitor().stopReachabilityMonitor();
     }
     void lifeCycleEnableDocumentReadAloud() override
     {
@@ -165,7 +165,7 @@ private:
 LumorandeViewController::~LumorandeViewController()
 {
     RunLoop::main()->cancelPrevious(this);
-    stopReachabilityMonitor();
+    networkMonitor().stopReachabilityMonitor();
     // Its running export's download stops with it.
     m_readAloud.reset();
     releaseSubviews();
@@ -446,7 +446,7 @@ void LumorandeViewController::setView(std::shared_ptr<View> newView)
 
 void LumorandeViewController::viewDidUnload()
 {
-    stopReachabilityMonitor();
+    networkMonitor().stopReachabilityMonitor();
     ViewController::viewDidUnload();
 }
 

@@ -128,7 +128,6 @@ class FileHelper;
 class TTSSession;
 class DialogSession;
 class PushToTalk;
-class Reachability;
 class NetworkMonitor;
 
 namespace platform {
@@ -327,16 +326,12 @@ public:
     bool popoverControllerShouldDismissPopover(PVPopoverController& popover) override;
     void popoverControllerDidDismissPopover(PVPopoverController& popover) override;
 
-    // ---- Network (mainscreen/NetworkMonitor, forwarded by +Construction.cpp) and memory
+    // ---- Network (mainscreen/NetworkMonitor; callers ask networkMonitor()) and memory
     // (mainscreen/MemoryMonitor) ----
     NetworkMonitor& networkMonitor() { return *m_networkMonitor; }
     const NetworkMonitor& networkMonitor() const { return *m_networkMonitor; }
     MemoryMonitor& memoryMonitor() { return *m_memoryMonitor; }
     const MemoryMonitor& memoryMonitor() const { return *m_memoryMonitor; }
-    void startReachabilityMonitor();
-    void stopReachabilityMonitor();
-    void reachabilityChanged(const platform::Notification& notification);
-    void networkMonitorAlert(Reachability& monitor);
     static unsigned memoryAvailable();
 
     // ---- Web panes (browser/WebPanes, built by +WebPanes.cpp) ----
