@@ -82,7 +82,7 @@ public:
     }
     void launcherShowCurtain() override { m_c.showCortain(); }
     void launcherHideCurtain() override { m_c.hideCortain(); }
-    void launcherRemovePreviewIcon() override { m_c.removeIcon(); }
+    void launcherRemovePreviewIcon() override { m_c.websitesStrip().removeIcon(); }
     void launcherHidePanesToolbar() override { setPanesToolbarHidden(true); }
     // The sketch editor keeps the toolbar hidden while it draws.
     void launcherRestorePanesToolbar() override { setPanesToolbarHidden(m_c.sketch().isPaintingMode()); }

@@ -283,8 +283,6 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
         { "toggleLauncher1", &Controller::toggleLauncher1 },
         { "toggleLauncher2", &Controller::toggleLauncher2 },
         { "toggleLauncher3", &Controller::toggleLauncher3 },
-        { "previousWebsites", &Controller::previousWebsites },
-        { "nextWebsites", &Controller::nextWebsites },
         { "maximizeMinimizeLauncher", &Controller::maximizeMinimizeLauncher },
         // The document's keyboard bar.
         { "previewHTMLScribelKey", &Controller::previewHTMLScribelKey },
@@ -306,6 +304,9 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     registry.add("shareSketch", owner, [&c] { c.sketch().share(); });
     registry.add("toggleSkecthEditor", owner, [&c] { c.sketch().toggleEditor(); });
     registry.addForSender<Button>("changeSketchPaintingColor", owner, [&c](Button& sender) { c.sketch().changePaintingColor(sender); });
+    // The previous and next websites of the strip.
+    registry.add("previousWebsites", owner, [&c] { c.websitesStrip().previousWebsites(); });
+    registry.add("nextWebsites", owner, [&c] { c.websitesStrip().nextWebsites(); });
     // A pane's new-address button: the URL bar over that pane.
     registry.add("newURL1", owner, [&c] { c.newURL(1); });
     registry.add("newURL2", owner, [&c] { c.newURL(2); });

@@ -380,23 +380,3 @@ std::unique_ptr<WebsitesStrip> LumorandeViewController::makeWebsitesStrip()
 {
     return std::make_unique<WebsitesStrip>(std::make_unique<ScreenForWebsitesStrip>(*this));
 }
-
-void LumorandeViewController::previousWebsites()
-{
-    m_websitesStrip->previousWebsites();
-}
-
-void LumorandeViewController::nextWebsites()
-{
-    m_websitesStrip->nextWebsites();
-}
-
-void LumorandeViewController::showIcon_table(int orderIndex, const std::string& table)
-{
-    m_websitesStrip->showIcon(orderIndex, table);
-}
-
-void LumorandeViewController::removeIcon()
-{
-    m_websitesStrip->removeIcon();
-}

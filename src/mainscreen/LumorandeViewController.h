@@ -216,7 +216,6 @@ public:
     void showCortain();
     void hideCortain();
     void hideFrontalWhiteCortain();
-    void removeIcon();
     void MSG_ToastDisplayer(const std::string& pane);
     void dispatchFirstTouchAtPoint(platform::Point point);
     void lumorandeContextMenu();
@@ -282,7 +281,6 @@ public:
     // launcher(). What stays here joins it to the panes, the editor and the library. ----
     // The rows' rebuilding is virtual so that a test can follow construction's steps.
     virtual void addIconsToScrollView(const std::string& table);
-    void showIcon_table(int orderIndex, const std::string& table);
     // Adding the current page to the library (+Launcher.cpp).
     void addNewIcon();
     void addNewIcon1();
@@ -300,9 +298,6 @@ public:
     void toggleLauncher1();
     void toggleLauncher2();
     void toggleLauncher3();
-    // Previous and next websites.
-    void previousWebsites();
-    void nextWebsites();
 
     // ---- Halo menu delegate, the about screen and triggers (forwarded by +Halo.cpp) ----
     void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;

@@ -141,11 +141,11 @@ void WebsitesStrip::openNeighbour(Direction direction)
         m_position = ((m_position + stride) % count + count) % count;
     if (isSession(m_position))
         return;
-    showIcon(m_position, table);
+    showIcon_table(m_position, table);
     m_host->openRecordInPaneOne(m_position, type);
 }
 
-void WebsitesStrip::showIcon(int orderIndex, const std::string& table)
+void WebsitesStrip::showIcon_table(int orderIndex, const std::string& table)
 {
     RunLoop::main()->cancelPrevious(m_lifetime.get(), kRemoveIconSelector, Value());
     DbManager* store = m_host->library();

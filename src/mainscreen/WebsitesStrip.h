@@ -55,7 +55,7 @@ public:
 
     // The record's icon rising from the bottom edge, gone after a few seconds or with the
     // next one.
-    void showIcon(int orderIndex, const std::string& table);
+    void showIcon_table(int orderIndex, const std::string& table);
     void removeIcon();
     const std::shared_ptr<platform::View>& previewIconView() const { return m_previewIcon; }
     // The picture of the panes the last step slid away; null before the first step.
