@@ -64,7 +64,7 @@ public:
 
     bool maySaveDocument() const override { return !m_c.sessionLifeCycle().bootingLumorande() && !m_c.launcher().isLauncherVisible(); }
     DbManager* documentLibrary() override { return m_c.dbManager.get(); }
-    void recordNewDocument() override { m_c.updateLumorandeDB(library::tableName(LibraryTable::Scribels)); }
+    void recordNewDocument() override { m_c.recording().updateLumorandeDB(library::tableName(LibraryTable::Scribels)); }
     void fillPaneFields(LumoItem& record) override
     {
         std::optional<std::string>* urls[] = { &record.url1, &record.url2, &record.url3 };

@@ -394,15 +394,15 @@ void LumorandeViewController::addNewIcon()
             state->title->setHidden(true);
         popupToastNotification_desc_displaytime(
             browser::paneNoticeTitle(number), "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
-        updateLumorandeDB(library::tableName(LibraryTable::ReadLater));
+        recording().updateLumorandeDB(library::tableName(LibraryTable::ReadLater));
         return;
     }
     if (readingList().isRSSActivated(number)) {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current RSS Feed added to your favorites", kNoticeTime);
-        updateLumorandeDB(library::tableName(LibraryTable::RSS));
+        recording().updateLumorandeDB(library::tableName(LibraryTable::RSS));
     } else {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
-        updateLumorandeDB(library::tableName(LibraryTable::Bookmarks));
+        recording().updateLumorandeDB(library::tableName(LibraryTable::Bookmarks));
     }
     afterDelay(*this, kToolBarBackDelay, "enableBrowsersMainToolBar",
         [](LumorandeViewController& self) { self.webPanes().enableBrowsersMainToolBar(); });
@@ -499,25 +499,4 @@ LibraryRecording& LumorandeViewController::recording()
         m_recording = std::make_unique<LibraryRecording>(m_recordingHost->roles(), launcher());
     }
     return *m_recording;
-}
-
-void LumorandeViewController::updateLumorandeDB(const std::string& table)
-{
-    recording().updateLumorandeDB(table);
-}
-
-std::shared_ptr<Image> LumorandeViewController::getThumbnailImg_faviconURL(
-    View& view, bool isDocument, const std::string& faviconHost, std::function<void(std::shared_ptr<Image>)> withFavicon)
-{
-    return recording().getThumbnailImg_faviconURL(view, isDocument, faviconHost, std::move(withFavicon));
-}
-
-bool LumorandeViewController::saveImageBackup_name(const Image& image, const std::string& relativePath)
-{
-    return LibraryRecording::saveImageBackup_name(image, relativePath);
-}
-
-void LumorandeViewController::showNewRecordIcon(const std::string& table, bool isDocument)
-{
-    recording().showNewRecordIcon(table, isDocument);
 }

@@ -348,11 +348,6 @@ void LumorandeViewController::threeTaps()
     platform::log("Triple tap");
 }
 
-void LumorandeViewController::updateHistory()
-{
-    recording().updateHistory();
-}
-
 // MARK: Look-ups
 
 void LumorandeViewController::lookUpSelectedWebText(
@@ -427,9 +422,9 @@ public:
     }
     bool saveImageBackup_name(const Image& image, const std::string& relativePath) override
     {
-        return c.saveImageBackup_name(image, relativePath);
+        return LibraryRecording::saveImageBackup_name(image, relativePath);
     }
-    void showNewRecordIcon(const std::string& table) override { c.showNewRecordIcon(table, false); }
+    void showNewRecordIcon(const std::string& table) override { c.recording().showNewRecordIcon(table, false); }
     void openLibraryRecordInPane(const LumoItem& record, int number) override { c.openLibraryRecordInPane(record, number); }
 
 private:

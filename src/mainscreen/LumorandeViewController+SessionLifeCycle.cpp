@@ -86,7 +86,7 @@ public:
             m_c.launcher().hideLauncher(false);
     }
     void sessionRemoveSessionIcon(int orderIndex) override { m_c.launcher().removeSessionIcon(orderIndex); }
-    void sessionRecordScreen() override { m_c.updateLumorandeDB(kBookmarksTable); }
+    void sessionRecordScreen() override { m_c.recording().updateLumorandeDB(kBookmarksTable); }
     void sessionRefreshBookmarksRow() override { m_c.addIconsToScrollView(kBookmarksTable); }
     // The panes' pages and the open document.
     std::string sessionContents() override

@@ -83,7 +83,7 @@ public:
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
     void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
-    void historyChanged() override { c.updateHistory(); }
+    void historyChanged() override { c.recording().updateHistory(); }
     void detectRSSReader(int pane) override { c.loadFilter().detectRSSReader(pane); }
     void detectArticle(int pane) override { c.loadFilter().detectArticle(pane); }
 

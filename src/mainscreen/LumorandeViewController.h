@@ -386,15 +386,9 @@ public:
     // documentEditor(). A new document asked for by the person also brings the document
     // into sight from under an arrangement of the panes. ----
     void createNewScribel();
-    // ---- Library recording (LibraryRecording; forwards and host in +Launcher.cpp) ----
+    // ---- Library recording (LibraryRecording; its host in +Launcher.cpp): callers ask
+    // recording(). ----
     LibraryRecording& recording();
-    void updateLumorandeDB(const std::string& table);
-    // The icon picture of a view, at once without the site's icon; `withFavicon` gets it
-    // again with the site's icon from the favicon host when that arrives.
-    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument, const std::string& faviconHost = {},
-        std::function<void(std::shared_ptr<platform::Image>)> withFavicon = {});
-    bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
-    void showNewRecordIcon(const std::string& table, bool isDocument);
     // The keyboard bar's preview key (+Editor.cpp): the document's preview, read aloud in
     // the reading language with the voice "Susan".
     void previewHTMLScribelKey();
@@ -486,7 +480,6 @@ public:
     void maximizeMinimizeLauncher();
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     void willRotateToInterfaceOrientation_duration(platform::InterfaceOrientation orientation, double duration);
-    void updateHistory();
 
     // The text-selection menu's "SAY" item reaches the controller through the responder chain.
     bool canPerformAction_withSender(const std::string& action, platform::Responder* sender) override;
