@@ -464,21 +464,6 @@ void LumorandeViewController::setUpLauncherBackground()
 
 // ---- Shell operations ----
 
-void LumorandeViewController::showCortain()
-{
-    curtains().showCortain();
-}
-
-void LumorandeViewController::hideCortain()
-{
-    curtains().hideCortain();
-}
-
-void LumorandeViewController::hideFrontalWhiteCortain()
-{
-    curtains().hideFrontalWhiteCortain();
-}
-
 void LumorandeViewController::MSG_ToastDisplayer(const std::string& paneNumber)
 {
     if (paneNumber != "1" && paneNumber != "2" && paneNumber != "3")

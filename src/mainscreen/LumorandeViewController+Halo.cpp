@@ -65,7 +65,7 @@ public:
     bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     bool isBooting() const override { return m_c.sessionLifeCycle().bootingLumorande(); }
-    void showCortain() override { m_c.showCortain(); }
+    void showCortain() override { m_c.curtains().showCortain(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(); }
     void tell(const std::string& text, double seconds) override
     {
@@ -247,7 +247,7 @@ public:
     bool isPaintingSketch() const override { return m_c.sketch().isPaintingMode(); }
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(""); }
-    void hideCortain() override { m_c.hideCortain(); }
+    void hideCortain() override { m_c.curtains().hideCortain(); }
     SheetPressedElements pressedElements() const override
     {
         auto tags = Halo::parseWebTags(m_c.halo().selectedWebTagsString());
@@ -394,8 +394,8 @@ public:
 
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(); }
-    void showCurtain() override { m_c.showCortain(); }
-    void hideCurtain() override { m_c.hideCortain(); }
+    void showCurtain() override { m_c.curtains().showCortain(); }
+    void hideCurtain() override { m_c.curtains().hideCortain(); }
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     bool isDocumentMaximized() const override { return m_c.documentEditor().isscribelMaximized(); }

@@ -80,8 +80,8 @@ public:
         if (m_c.documentEditor().titleField())
             m_c.documentEditor().titleField()->setHidden(false);
     }
-    void launcherShowCurtain() override { m_c.showCortain(); }
-    void launcherHideCurtain() override { m_c.hideCortain(); }
+    void launcherShowCurtain() override { m_c.curtains().showCortain(); }
+    void launcherHideCurtain() override { m_c.curtains().hideCortain(); }
     void launcherRemovePreviewIcon() override { m_c.websitesStrip().removeIcon(); }
     void launcherHidePanesToolbar() override { setPanesToolbarHidden(true); }
     // The sketch editor keeps the toolbar hidden while it draws.
@@ -215,7 +215,7 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
         return;
     }
     loadFilter().setOfflineHTML(false);
-    hideFrontalWhiteCortain();
+    curtains().hideFrontalWhiteCortain();
     if (type == kTypeScribel && (documentEditor().openDocumentIndex() != kNoOpenDocumentTag || documentEditor().lastEditUnsaved())) {
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
         // Text the library refused (a full disk) stays in the editor rather than give way.

@@ -271,8 +271,6 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     using Method = void (Controller::*)();
     static constexpr std::pair<const char*, Method> kPlain[] = {
         // Shell.
-        { "hideCortain", &Controller::hideCortain },
-        { "showCortain", &Controller::showCortain },
         { "lumorandeContextMenu", &Controller::lumorandeContextMenu },
         // The shared browser tool bar.
         { "toggleBrowsersView", &Controller::toggleBrowsersView },
@@ -304,6 +302,9 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     registry.add("shareSketch", owner, [&c] { c.sketch().share(); });
     registry.add("toggleSkecthEditor", owner, [&c] { c.sketch().toggleEditor(); });
     registry.addForSender<Button>("changeSketchPaintingColor", owner, [&c](Button& sender) { c.sketch().changePaintingColor(sender); });
+    // The curtains over the screen.
+    registry.add("hideCortain", owner, [&c] { c.curtains().hideCortain(); });
+    registry.add("showCortain", owner, [&c] { c.curtains().showCortain(); });
     // The previous and next websites of the strip.
     registry.add("previousWebsites", owner, [&c] { c.websitesStrip().previousWebsites(); });
     registry.add("nextWebsites", owner, [&c] { c.websitesStrip().nextWebsites(); });

@@ -63,7 +63,7 @@ public:
     bool isTypingInLauncher() const override { return c.launcher().isTypingInField(); }
     bool isPreviewingDocument() const override { return c.documentEditor().isPreviewingScribel(); }
     void endDocumentPreview() override { c.documentEditor().endPreviewing(); }
-    void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
+    void hideFrontalWhiteCortain() override { c.curtains().hideFrontalWhiteCortain(); }
 
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }

@@ -49,7 +49,7 @@ public:
     const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
     void endFindTyping() override
     {
-        c.hideCortain();
+        c.curtains().hideCortain();
         c.launcher().setTypingInField(false);
     }
     void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
@@ -211,7 +211,7 @@ public:
     void closeAboutPanel() override
     {
         m_c.halo().closeAboutScreen();
-        m_c.hideCortain();
+        m_c.curtains().hideCortain();
     }
 
     void setSelectedWebText(std::string text) override { m_c.halo().setSelectedWebText(std::move(text)); }
@@ -409,7 +409,7 @@ public:
                 c.webPanes().pane(n)->webView->setDelegate(browser::webDelegate(c));
         }
     }
-    void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
+    void hideFrontalWhiteCortain() override { c.curtains().hideFrontalWhiteCortain(); }
     void enableBrowsersMainToolBar() override { c.webPanes().enableBrowsersMainToolBar(); }
 
     DbManager* dbManager() override { return c.dbManager.get(); }

@@ -111,7 +111,7 @@ public:
     std::string translationLanguage() const override { return m_c.pageTranslator().firstTranslationLanguage(); }
     bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) override
     {
-        m_c.showCortain();
+        m_c.curtains().showCortain();
         dismissShownPopover(m_c.popovers().takeShown());
         auto popover = PVPopoverController::initWithContentViewController(list);
         popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(m_c.sharedAs<LumorandeViewController>()));
@@ -121,7 +121,7 @@ public:
         if (!popover->view()) {
             // Nothing to choose from (no window to show it in): the curtain must not stay.
             m_c.popovers().takeShown();
-            m_c.hideCortain();
+            m_c.curtains().hideCortain();
             return false;
         }
         return true;
@@ -129,7 +129,7 @@ public:
     void dismissVoiceList() override
     {
         dismissShownPopover(m_c.popovers().takeShown());
-        m_c.hideCortain();
+        m_c.curtains().hideCortain();
     }
     void stopSpokenReply() override { m_c.pushToTalk().stopReply(); }
 

@@ -53,7 +53,7 @@ public:
     }
     bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
-    void hideCortain() override { c.hideCortain(); }
+    void hideCortain() override { c.curtains().hideCortain(); }
 
     std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
     std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
@@ -206,11 +206,11 @@ public:
         c.launcher().setTypingInField(true);
         if (c.launcher().isLauncherVisible())
             c.launcher().hideLauncher(true);
-        c.showCortain();
+        c.curtains().showCortain();
     }
     void endAddressTyping() override
     {
-        c.hideCortain();
+        c.curtains().hideCortain();
         c.launcher().setTypingInField(false);
     }
     void leaveOfflinePage() override { c.loadFilter().setOfflineHTML(false); }
@@ -243,7 +243,7 @@ public:
         browser::setHidden(views.launcherControl, true);
         browser::setHidden(views.launcherURLSearchInput, false);
     }
-    void showCortain() override { c.showCortain(); }
+    void showCortain() override { c.curtains().showCortain(); }
     void setScreenInteractive(bool interactive) override
     {
         if (c.paneLayout().views().browsersRootView)

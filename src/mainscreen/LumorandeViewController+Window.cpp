@@ -77,7 +77,7 @@ public:
     {
         if (const auto& shown = m_c.popovers().popoverController())
             shown->dismissPopoverAnimated(true);
-        m_c.hideCortain();
+        m_c.curtains().hideCortain();
     }
     void windowTurnHaloMenu(bool landscape) override
     {
@@ -138,7 +138,7 @@ public:
             if (m_c.urlBar().addressField())
                 m_c.urlBar().addressField()->resignFirstResponder();
             m_c.urlBar().endSearchFieldEditing();
-            m_c.hideCortain();
+            m_c.curtains().hideCortain();
             m_c.urlBar().hideURLKeyboard();
             return true;
         }
@@ -265,7 +265,7 @@ void LumorandeViewController::popoverControllerDidDismissPopover(PVPopoverContro
     // The photo picker's popover is kept for the next load.
     if (!textStylePicking().popoverDismissed(popover) && sketch().photoPopover().get() != &popover)
         m_popovers.takeShown();
-    hideCortain();
+    curtains().hideCortain();
 }
 
 // ======================================================================================
@@ -364,7 +364,7 @@ public:
     bool isPaneOneInFeedMode() const override { return c.readingList().isRSSActivated(1); }
     bool isDocumentMaximized() const override { return c.documentEditor().isscribelMaximized(); }
     void showFrontalCurtain() override { c.curtains().showFrontalWhiteCortain(); }
-    void hideFrontalCurtain() override { c.hideFrontalWhiteCortain(); }
+    void hideFrontalCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
     void openRecordInPaneOne(int orderIndex, const std::string& type) override
     {
         c.showBrowsersContent_type_browserID(orderIndex, type, 1);

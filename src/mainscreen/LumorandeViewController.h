@@ -177,7 +177,7 @@ public:
 
     // The curtains over the screen (mainscreen/Curtains), the advertising banner
     // (mainscreen/AdBannerSlot) and the previous and next websites strip
-    // (mainscreen/WebsitesStrip); their forwards are in +Construction.cpp and +Window.cpp.
+    // (mainscreen/WebsitesStrip); callers and the interface's actions ask them.
     Curtains& curtains() { return *m_curtains; }
     const Curtains& curtains() const { return *m_curtains; }
     AdBannerSlot& adBannerSlot() { return *m_adBannerSlot; }
@@ -213,9 +213,6 @@ public:
     void viewDidLoad() override;
     static bool isPad();
     static int getRandomWith_and(int low, int span);
-    void showCortain();
-    void hideCortain();
-    void hideFrontalWhiteCortain();
     void MSG_ToastDisplayer(const std::string& pane);
     void dispatchFirstTouchAtPoint(platform::Point point);
     void lumorandeContextMenu();
