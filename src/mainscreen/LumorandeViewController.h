@@ -1,12 +1,12 @@
 #pragma once
 
 // LumorandeViewController: the one controller of the main screen. It holds the screen's
-// features, each a class that owns its state, wires them together at construction, and
-// keeps every operation name of the screen as a forward to the feature that does it. The
-// forwards and the controller's side of the features' host interfaces are in a few files
-// beside this header (src/mainscreen/LumorandeViewController+<name>.cpp, "+<name>.cpp"
-// below), grouped by the features they serve; few files include this header, so a change
-// to it rebuilds little.
+// features, each a class that owns its state, and wires them together at construction.
+// A feature takes its own events and actions, and callers ask it; the controller keeps
+// what the platform calls on it and what joins features. Its operations and its side of
+// the features' host interfaces are in a few files beside this header
+// (src/mainscreen/LumorandeViewController+<name>.cpp, "+<name>.cpp" below), grouped by the
+// features they serve; few files include this header, so a change to it rebuilds little.
 //
 //   features of mainscreen/:
 //               +Construction    construction, the settings read back; the curtains (Curtains), the banner
