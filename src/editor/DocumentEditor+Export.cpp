@@ -116,7 +116,7 @@ void DocumentEditor::presentDocumentMail(
             platform::log("Could not attach the document: " + bytes.error().localizedDescription());
     }
     composer->setSubject(title);
-    m_host.presentMail(composer);
+    m_roles.output.presentMail(composer);
 }
 
 void DocumentEditor::emailScribel()
@@ -172,7 +172,7 @@ void DocumentEditor::printScribel()
         if (!completed && error)
             platform::log(format("Print failed - domain: %@ error code %u", error->domain(), static_cast<unsigned>(error->code())));
     };
-    if (auto halo = m_host.printAnchor(); m_host.isPad() && halo && m_views.scribelsView)
+    if (auto halo = m_roles.output.printAnchor(); m_roles.window.isPad() && halo && m_views.scribelsView)
         printer.presentFromRect(
             halo->convertRectToView(halo->bounds(), m_views.scribelsView.get()), m_views.scribelsView, true, completion);
     else
@@ -184,7 +184,7 @@ void DocumentEditor::copyScribel()
     if (!m_views.scribelContentTextView)
         return;
     Pasteboard::general().setValue(m_views.scribelContentTextView->text(), kPasteboardTypeUTF8PlainText);
-    m_host.showNotice("Document copied to Pasteboard. You can paste it in other Apps", 5.0);
+    m_roles.window.showNotice("Document copied to Pasteboard. You can paste it in other Apps", 5.0);
 }
 
 void DocumentEditor::ensureOpenDocument()
@@ -209,12 +209,12 @@ void DocumentEditor::scribelContextMenuL()
     auto& textView = m_views.scribelContentTextView;
     if (!textView)
         return;
-    std::string title = m_host.currentPageTitle();
-    std::string address = m_host.currentPageAddress();
+    std::string title = m_roles.page.currentPageTitle();
+    std::string address = m_roles.page.currentPageAddress();
     ensureOpenDocument();
     textView->setText(textView->text() + format("\n %@ \n %@\n", title, address));
     scrollToText(*textView, text::utf16Length(title) > 50 ? text::substring(title, { 0, 50 }) : title);
-    m_host.showNotice(kAppendedText, 5.0);
+    m_roles.window.showNotice(kAppendedText, 5.0);
 }
 
 void DocumentEditor::scribelContextMenu()
@@ -224,11 +224,11 @@ void DocumentEditor::scribelContextMenu()
         return;
     resizeTextEditor();
     ensureOpenDocument();
-    const std::string selected = m_host.selectedWebText();
+    const std::string selected = m_roles.page.selectedWebText();
     textView->setText(textView->text() + format("\n %@ \n", selected));
     refreshCounters();
     scrollToText(*textView, text::utf16Length(selected) > 50 ? text::substring(selected, { 0, 40 }) : selected);
-    m_host.showNotice(kAppendedText, 5.0);
+    m_roles.window.showNotice(kAppendedText, 5.0);
 }
 
 const char* DocumentEditor::previewPagePolicy()
@@ -291,12 +291,12 @@ std::string markdownPreviewPage(const std::string& text)
 
 void DocumentEditor::previewHTMLScribel()
 {
-    m_host.showPaneNotice(3, "Converting your document to HTML and Web previewing it...", 3.0);
+    m_roles.window.showPaneNotice(3, "Converting your document to HTML and Web previewing it...", 3.0);
     if (m_views.scribelContentTextView)
         m_views.scribelContentTextView->resignFirstResponder();
     if (m_fullScreen)
         didPressMinimizeEditorScreen();
     m_previewing = true;
-    m_host.showPreviewInPaneThree(text(), title());
+    m_roles.output.showPreviewInPaneThree(text(), title());
     resizeTextEditor();
 }

@@ -68,13 +68,13 @@ void DocumentEditor::resizeTextEditor()
     // A note keeps its text inside its paper, editing or not.
     if (!textView || isLaidOutAsStickyNote())
         return;
-    const bool landscape = m_host.isLandscape();
-    const bool keyboardEditing = m_editing && m_host.isSoftKeyboardActive();
+    const bool landscape = m_roles.window.isLandscape();
+    const bool keyboardEditing = m_editing && m_roles.keyboard.isSoftKeyboardActive();
     Rect frame = textView->frame();
-    const std::shared_ptr<View> third = m_host.paneView(3);
+    const std::shared_ptr<View> third = m_roles.panes.paneView(3);
     const bool paneThreeShown = third && !third->isHidden();
     const double paneThreeTop = paneThreeShown ? third->frame().origin.y : 0;
-    if (m_host.isPad()) {
+    if (m_roles.window.isPad()) {
         frame.origin.y = 90;
         if (paneThreeShown && paneThreeTop > 123) {
             if (m_editing && paneThreeTop > (landscape ? 306 : 584))
@@ -88,7 +88,7 @@ void DocumentEditor::resizeTextEditor()
         }
     } else if (!paneThreeShown) {
         if (landscape) {
-            frame.origin.y = phoneLandscapeTextTop(m_host.mainToolBar(), m_views.scribelsView);
+            frame.origin.y = phoneLandscapeTextTop(m_roles.layout.mainToolBar(), m_views.scribelsView);
             frame.size.height = (keyboardEditing ? 138 : 300) - (frame.origin.y - kPhoneTextTop);
         } else {
             frame.origin.y = 91;
@@ -96,14 +96,14 @@ void DocumentEditor::resizeTextEditor()
         }
     } else if (!m_editing) {
         if (landscape) {
-            frame.origin.y = phoneLandscapeTextTop(m_host.mainToolBar(), m_views.scribelsView);
+            frame.origin.y = phoneLandscapeTextTop(m_roles.layout.mainToolBar(), m_views.scribelsView);
             frame.size.height = paneThreeTop - 4 - (frame.origin.y - kPhoneTextTop);
         } else {
             frame.origin.y = 91;
             frame.size.height = paneThreeTop - 98;
         }
     } else {
-        if (auto main = m_host.mainView()) {
+        if (auto main = m_roles.window.mainView()) {
             Rect paneFrame = third->frame();
             paneFrame.origin.y = (landscape ? main->frame().width() : main->frame().height()) - 44;
             third->setFrame(paneFrame);
@@ -123,17 +123,17 @@ void DocumentEditor::didPressFullEditorScreen()
     setHidden(m_views.maximizeEditor, true);
     m_fullScreen = true;
     for (int n = 1; n <= 3; ++n) {
-        if (auto paneView = m_host.paneView(n))
-            m_host.setPreviousPaneFrame(n, paneView->frame());
+        if (auto paneView = m_roles.panes.paneView(n))
+            m_roles.panes.setPreviousPaneFrame(n, paneView->frame());
     }
-    m_host.showNotice("Full screen editor mode activated. Tap again to deactivate it", 3.0);
-    const double height = m_host.availableHeight();
+    m_roles.window.showNotice("Full screen editor mode activated. Tap again to deactivate it", 3.0);
+    const double height = m_roles.layout.availableHeight();
     // The panes go wholly past the bottom of their area, which takes the screen's height
     // below: a pane put at a fixed place there would leave its bar's top edge in sight on
     // a screen taller than that place.
     Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this, height] {
         for (int n = 1; n <= 3; ++n) {
-            if (auto paneView = m_host.paneView(n)) {
+            if (auto paneView = m_roles.panes.paneView(n)) {
                 Rect frame = paneView->frame();
                 frame.origin.y = std::max(kPanesAwayY, height);
                 paneView->setFrame(frame);
@@ -141,16 +141,16 @@ void DocumentEditor::didPressFullEditorScreen()
         }
         // The document tool bar stays where it is: it holds the way out of full screen.
     });
-    if (auto root = m_host.panesRootView()) {
+    if (auto root = m_roles.layout.panesRootView()) {
         Rect frame = root->frame();
         frame.origin.y = 0;
         frame.size.height = height;
         root->setFrame(frame);
     }
-    if (m_host.isPad() && m_views.scribelContentTextView) {
+    if (m_roles.window.isPad() && m_views.scribelContentTextView) {
         Rect frame = m_views.scribelContentTextView->frame();
         frame.origin.y = 90;
-        frame.size.height = m_host.isLandscape() ? height - 20 - 44 - 44 : height - 44 - 44;
+        frame.size.height = m_roles.window.isLandscape() ? height - 20 - 44 - 44 : height - 44 - 44;
         m_views.scribelContentTextView->setFrame(frame);
     } else {
         resizeTextEditor();
@@ -162,7 +162,7 @@ void DocumentEditor::didPressMinimizeEditorScreen()
 {
     if (m_views.scribelContentTextView)
         m_views.scribelContentTextView->resignFirstResponder();
-    m_host.showNotice("Full screen editor mode deactivated. Tap again to activate it", 3.0);
+    m_roles.window.showNotice("Full screen editor mode deactivated. Tap again to activate it", 3.0);
     m_fullScreen = false;
     placeEditorBottomGradient();
     setHidden(m_views.maximizeEditor, false);
@@ -194,7 +194,7 @@ void DocumentEditor::closeiPhoneKeyboarAction()
 {
     if (m_views.scribelTitle)
         m_views.scribelTitle->setHidden(false);
-    if (auto button = m_host.hideKeyboardButton())
+    if (auto button = m_roles.keyboard.hideKeyboardButton())
         button->setHidden(true);
     m_editing = false;
     if (m_views.scribelContentTextView)
@@ -207,8 +207,9 @@ bool DocumentEditor::textViewShouldBeginEditing()
     m_editing = true;
     if (m_views.scribelsView && m_views.scribelsView->tag() == kNoOpenDocumentTag)
         createNewScribelNoUser();
-    m_host.setTypingInDocument();
-    if (auto button = m_host.hideKeyboardButton(); button && !m_host.isPad())
+    // The launcher's search field yields the keyboard while the document is typed in.
+    m_roles.keyboard.setTypingInLauncherField(true);
+    if (auto button = m_roles.keyboard.hideKeyboardButton(); button && !m_roles.window.isPad())
         button->setHidden(false);
     if (!m_fullScreen) {
         resizeTextEditor();
@@ -221,7 +222,7 @@ void DocumentEditor::textViewDidEndEditing()
 {
     // The key buttons rose with the document's keyboard and go with it, back to where they
     // wait below the screen, instead of staying over the panes.
-    if (auto keys = m_host.keyboardToolBar()) {
+    if (auto keys = m_roles.keyboard.keyboardToolBar()) {
         Rect frame = keys->frame();
         frame.origin.y = kParkedKeyboardBarY;
         Animation::animate(0.3, [&] { keys->setFrame(frame); });
@@ -231,10 +232,10 @@ void DocumentEditor::textViewDidEndEditing()
     refreshCounters();
     m_editing = false;
     saveScribel();
-    m_host.refreshDocumentIcons();
+    m_roles.library.refreshDocumentIcons();
     // The keyboard leaves the whole height to the document in the full-screen editor.
     if (m_fullScreen && m_views.scribelsView && m_views.scribelContentTextView) {
-        const double height = m_host.availableHeight();
+        const double height = m_roles.layout.availableHeight();
         Rect window = m_views.scribelsView->frame();
         window.size.height = height;
         m_views.scribelsView->setFrame(window);
@@ -268,8 +269,8 @@ void DocumentEditor::showScribels()
     if (m_views.scribelsRootView && !m_visible)
         m_documentScreenXBeforeAlone = m_views.scribelsRootView->frame().origin.x;
     Animation::animate(kScreenSlideDuration, [this] {
-        moveToX(m_host.panesRootView(), offScreenX(m_host.mainView()));
-        moveToX(m_host.mainToolBar(), offScreenX(m_host.mainView()));
+        moveToX(m_roles.layout.panesRootView(), offScreenX(m_roles.window.mainView()));
+        moveToX(m_roles.layout.mainToolBar(), offScreenX(m_roles.window.mainView()));
         moveToX(m_views.scribelsRootView, 0);
     });
     m_visible = true;
@@ -277,17 +278,17 @@ void DocumentEditor::showScribels()
 
 void DocumentEditor::hideScribels()
 {
-    if (auto root = m_host.panesRootView())
+    if (auto root = m_roles.layout.panesRootView())
         root->setHidden(false);
-    if (auto bar = m_host.mainToolBar())
+    if (auto bar = m_roles.layout.mainToolBar())
         bar->setHidden(false);
     // Back to the screen it came from: the document under the panes where it lay there.
-    const double documentX = m_documentScreenXBeforeAlone.value_or(-offScreenX(m_host.mainView()));
+    const double documentX = m_documentScreenXBeforeAlone.value_or(-offScreenX(m_roles.window.mainView()));
     m_documentScreenXBeforeAlone.reset();
     Animation::animate(kScreenSlideDuration, [this, documentX] {
         moveToX(m_views.scribelsRootView, documentX);
-        moveToX(m_host.panesRootView(), 0);
-        moveToX(m_host.mainToolBar(), 0);
+        moveToX(m_roles.layout.panesRootView(), 0);
+        moveToX(m_roles.layout.mainToolBar(), 0);
     });
     m_visible = false;
 }
@@ -295,10 +296,10 @@ void DocumentEditor::hideScribels()
 void DocumentEditor::restorePaneFrames()
 {
     for (int n = 1; n <= 3; ++n) {
-        if (auto paneView = m_host.paneView(n))
-            paneView->setFrame(m_host.previousPaneFrame(n));
+        if (auto paneView = m_roles.panes.paneView(n))
+            paneView->setFrame(m_roles.panes.previousPaneFrame(n));
     }
-    if (auto root = m_host.panesRootView()) {
+    if (auto root = m_roles.layout.panesRootView()) {
         Rect frame = root->frame();
         frame.origin.y = 44;
         root->setFrame(frame);

@@ -85,12 +85,12 @@ void DocumentEditor::setNoteOrigin(Point origin)
 
 Rect DocumentEditor::stickyNoteFrame()
 {
-    const Size size = stickyNoteGeometry(m_host.isPad()).window;
+    const Size size = stickyNoteGeometry(m_roles.window.isPad()).window;
     double x = m_noteOriginX;
     double y = m_noteOriginY;
     // A remembered origin from a wider screen or the other orientation must not leave the
     // note off the edge.
-    if (auto main = m_host.mainView()) {
+    if (auto main = m_roles.window.mainView()) {
         const Size screen = main->bounds().size;
         x = std::max(0.0, std::min(x, screen.width - size.width));
         y = std::max(0.0, std::min(y, screen.height - size.height));
@@ -100,7 +100,7 @@ Rect DocumentEditor::stickyNoteFrame()
 
 void DocumentEditor::layOutStickyNoteParts()
 {
-    const StickyNoteGeometry& note = stickyNoteGeometry(m_host.isPad());
+    const StickyNoteGeometry& note = stickyNoteGeometry(m_roles.window.isPad());
     if (m_views.scribelToolBar) {
         Rect frame = note.toolbar;
         frame.size.height = m_views.scribelToolBar->frame().height();
@@ -132,7 +132,7 @@ void DocumentEditor::minimizeScribel()
     window->setBackgroundColor(Color::clear());
     // The note floats over the panes: its screen comes to the front, and it to the front
     // of its screen.
-    for (auto layer = window; layer && layer != m_host.mainView(); layer = layer->superview()) {
+    for (auto layer = window; layer && layer != m_roles.window.mainView(); layer = layer->superview()) {
         if (auto parent = layer->superview())
             parent->bringSubviewToFront(layer);
     }
@@ -163,7 +163,7 @@ void DocumentEditor::maximizeScribel()
         setFrame(m_views.scribelTitle, frames->title);
         setFrame(m_views.scribelContentTextView, frames->text);
     }
-    for (auto layer = window; layer && layer != m_host.mainView(); layer = layer->superview()) {
+    for (auto layer = window; layer && layer != m_roles.window.mainView(); layer = layer->superview()) {
         if (auto parent = layer->superview())
             parent->sendSubviewToBack(layer);
     }
@@ -176,7 +176,7 @@ void DocumentEditor::maximizeMinimizeScribel()
         return;
     // The window the interface lays out is the full pane, whatever the flag said before.
     const bool maximized = m_maximized || !isLaidOutAsStickyNote();
-    std::shared_ptr<View> dragHandle = m_host.paneDragHandle();
+    std::shared_ptr<View> dragHandle = m_roles.panes.paneDragHandle();
     Animation::animate(kToggleDuration, [&] {
         if (maximized) {
             setShown(dragHandle, true);
@@ -191,7 +191,7 @@ void DocumentEditor::maximizeMinimizeScribel()
     });
     m_maximized = !maximized;
     if (maximized)
-        m_host.resizeWebViews();
+        m_roles.layout.resizeWebViews();
 }
 
 void DocumentEditor::minimizeScribelToolbar()
@@ -210,7 +210,7 @@ void DocumentEditor::minimizeScribelToolbar()
     if (m_views.scribelContentTextView)
         m_views.scribelContentTextView->resignFirstResponder();
     Animation::animate(kFoldDuration, [&] { window->setFrame(Rect(200, -44, 0, 0)); });
-    m_host.afterDelay(kFoldDuration, "hideScribelToolbar", [this] { hideScribelToolbar(); });
+    m_roles.delays.afterDelay(kFoldDuration, "hideScribelToolbar", [this] { hideScribelToolbar(); });
 }
 
 void DocumentEditor::hideScribelToolbar()
@@ -234,7 +234,7 @@ void DocumentEditor::maximizeScribelToolbar()
         window->setFrame(stickyNoteFrame());
         layOutStickyNoteParts();
     });
-    m_host.afterDelay(kFoldDuration, "showScribelToolbar", [this] { showScribelToolbar(); });
+    m_roles.delays.afterDelay(kFoldDuration, "showScribelToolbar", [this] { showScribelToolbar(); });
 }
 
 void DocumentEditor::showScribelToolbar()
@@ -255,7 +255,7 @@ void DocumentEditor::closeScribel()
     // nothing would be left to look at.
     if (m_fullScreen)
         didPressMinimizeEditorScreenNoAnimation();
-    std::shared_ptr<View> dragHandle = m_host.paneDragHandle();
+    std::shared_ptr<View> dragHandle = m_roles.panes.paneDragHandle();
     setShown(dragHandle, false);
     setShown(m_views.scribelTitle, false);
     setShown(m_views.scribelToolBar, false);
@@ -268,15 +268,15 @@ void DocumentEditor::closeScribel()
         setShown(m_views.scribelContentTextView, false);
         window->setFrame(Rect(window->frame().origin.x, window->frame().origin.y, 10, 10));
     });
-    m_host.resizeWebViews();
-    m_host.afterDelay(kHideAfterClose, "hideScribel", [this] { hideScribel(); });
+    m_roles.layout.resizeWebViews();
+    m_roles.delays.afterDelay(kHideAfterClose, "hideScribel", [this] { hideScribel(); });
 }
 
 void DocumentEditor::hideScribel()
 {
     setShown(m_views.scribelsView, false);
     m_maximized = false;
-    m_host.afterDelay(kRelayAfterHide, "minimizeScribel", [this] { minimizeScribel(); });
+    m_roles.delays.afterDelay(kRelayAfterHide, "minimizeScribel", [this] { minimizeScribel(); });
 }
 
 void DocumentEditor::showScribelWhenClosed()
@@ -299,10 +299,10 @@ void DocumentEditor::scribelToolbarOptions(Button& sender)
     if (!m_views.scribelsView)
         return;
     auto options = CommandSheet::create(
-        { std::begin(sheetrows::kDocumentOptions), std::end(sheetrows::kDocumentOptions) }, m_host.sheetCommandHandler());
+        { std::begin(sheetrows::kDocumentOptions), std::end(sheetrows::kDocumentOptions) }, m_roles.sheets.sheetCommandHandler());
     m_optionsSheetDelegate = options;
     const auto& sheet = options->sheet();
     Rect button = m_views.scribelsView->convertRectFromView(sender.frame(), sender.superview().get());
-    m_host.setContextualSheetVisible(true);
+    m_roles.sheets.setContextualSheetVisible(true);
     sheet->showFromRect(Rect(button.origin.x + 60, 45, 1, 1), m_views.scribelsView, true);
 }

@@ -69,7 +69,7 @@ private:
     DocumentEditor& m_editor;
 };
 
-DocumentEditor::DocumentEditor(DocumentEditorHost& host) : m_host(host)
+DocumentEditor::DocumentEditor(const DocumentEditorRoles& roles) : m_roles(roles)
 {
 }
 
@@ -111,7 +111,7 @@ void DocumentEditor::takeUndoManager(int levels)
 
 void DocumentEditor::connectEditor()
 {
-    m_lineHeightSize = m_host.isPad() ? 20.0f : 14.0f;
+    m_lineHeightSize = m_roles.window.isPad() ? 20.0f : 14.0f;
     m_textViewDelegate = std::make_shared<TextViewCallbacks>(*this);
     if (m_views.scribelContentTextView)
         m_views.scribelContentTextView->setDelegate(m_textViewDelegate);
@@ -130,8 +130,8 @@ std::optional<std::string> DocumentEditor::documentFilePath(const std::string& t
 
 void DocumentEditor::saveScribel()
 {
-    DbManager* library = m_host.documentLibrary();
-    if (!m_host.maySaveDocument())
+    DbManager* library = m_roles.library.documentLibrary();
+    if (!m_roles.library.maySaveDocument())
         return;
     if (!m_views.scribelsView || !m_views.scribelContentTextView || !library)
         return;
@@ -146,8 +146,8 @@ void DocumentEditor::saveScribel()
     if (!record.kType) {
         // The open document's record is gone (deleted or damaged meanwhile): the text is
         // kept as a new document rather than written nowhere.
-        m_host.showNotice(kRecordMissingText, kNoticeTime);
-        m_host.recordNewDocument();
+        m_roles.window.showNotice(kRecordMissingText, kNoticeTime);
+        m_roles.library.recordNewDocument();
         record = library->getLumoRecordAt_tableName(static_cast<int>(m_views.scribelsView->tag()), kScribelsTable);
         if (!record.kType) {
             m_lastSaveFailed = true;
@@ -158,13 +158,13 @@ void DocumentEditor::saveScribel()
     record.scribelContent = m_views.scribelContentTextView->text();
     record.title = title;
     record.date = currentDate();
-    m_host.fillPaneFields(record);
+    m_roles.library.fillPaneFields(record);
     record.scribelOriginX = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.x);
     record.scribelOriginY = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.y);
     record.scribelMaximized = m_maximized ? 1 : 0;
     m_lastSaveFailed = !library->updateScribelRecord(record);
     if (m_lastSaveFailed && !m_quietSave)
-        m_host.showNotice(kNotSavedText, kNoticeTime);
+        m_roles.window.showNotice(kNotSavedText, kNoticeTime);
 
     auto copy = documentFilePath(title, "txt");
     if (!copy) {
@@ -185,7 +185,7 @@ bool DocumentEditor::holdsUnsavedText()
     m_quietSave = false;
     if (!m_lastSaveFailed)
         return false;
-    m_host.showNotice(kUnsavedStaysText, kNoticeTime);
+    m_roles.window.showNotice(kUnsavedStaysText, kNoticeTime);
     retryUnsavedTextSoon();
     return true;
 }
@@ -203,7 +203,7 @@ void DocumentEditor::retryUnsavedTextSoon()
         if (m_lastSaveFailed)
             retryUnsavedTextSoon();
         else
-            m_host.showNotice(kSavedAtLastText, kNoticeTime);
+            m_roles.window.showNotice(kSavedAtLastText, kNoticeTime);
     });
 }
 
@@ -213,7 +213,7 @@ void DocumentEditor::createNewScribelDelayed()
         m_views.scribelContentTextView->setText(std::string());
     if (m_views.scribelTitle)
         m_views.scribelTitle->setText(kNewDocumentTitle);
-    m_host.recordNewDocument();
+    m_roles.library.recordNewDocument();
 }
 
 void DocumentEditor::createNewScribelNoUser()
@@ -222,7 +222,7 @@ void DocumentEditor::createNewScribelNoUser()
     // the editor holds becomes the new document's text, and a title typed stays.
     if (m_views.scribelTitle && m_views.scribelTitle->text().empty())
         m_views.scribelTitle->setText(kNewDocumentTitle);
-    m_host.recordNewDocument();
+    m_roles.library.recordNewDocument();
     refreshCounters();
 }
 
@@ -242,7 +242,7 @@ void DocumentEditor::createNewScribel()
         Animation::setAnimationTransition(TransitionKind::CurlUp, m_views.scribelsView);
         Animation::commitAnimations();
     }
-    m_host.recordNewDocument();
+    m_roles.library.recordNewDocument();
     refreshCounters();
     // The title is all selected, so what is typed names the new document.
     if (auto& title = m_views.scribelTitle; title && title->becomeFirstResponder())
@@ -303,8 +303,8 @@ void DocumentEditor::textViewDidChange()
 {
     if (m_views.scribelCharsWordsCounter)
         m_views.scribelCharsWordsCounter->setAlpha(0.5);
-    m_host.cancelDelayed(kUpdateCountersSelector);
-    m_host.afterDelay(kCounterDelay, kUpdateCountersSelector, [this] { updateCharCounters(); });
+    m_roles.delays.cancelDelayed(kUpdateCountersSelector);
+    m_roles.delays.afterDelay(kCounterDelay, kUpdateCountersSelector, [this] { updateCharCounters(); });
 }
 
 void DocumentEditor::updateCharCounters()
@@ -407,7 +407,7 @@ void DocumentEditor::undoTextView()
         updateCharCounters();
         return;
     }
-    m_host.showNotice("No actions to Undo!", 5.0);
+    m_roles.window.showNotice("No actions to Undo!", 5.0);
 }
 
 void DocumentEditor::redoTextView()
@@ -417,5 +417,5 @@ void DocumentEditor::redoTextView()
         updateCharCounters();
         return;
     }
-    m_host.showNotice("No actions Redo!", 5.0);
+    m_roles.window.showNotice("No actions Redo!", 5.0);
 }

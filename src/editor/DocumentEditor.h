@@ -5,28 +5,24 @@
 // into its library record and its text copy, the key buttons and caret moves, the
 // full-screen editor, the Markdown preview and the document's ways out (mail, PDF, print,
 // pasteboard). It owns the window's views and state; what it needs of the rest of the
-// screen comes through DocumentEditorHost. Main thread only.
+// screen comes through the roles of DocumentEditorRoles.h. Main thread only.
 //
 // The open document is the window's tag: its record's order index in the documents table,
 // or kNoOpenDocumentTag.
 
+#include "editor/DocumentEditorRoles.h"
+
 #include "platform/graphics/Geometry.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-class CommandSheet;
-class DbManager;
-struct LumoItem;
 
 namespace platform {
 class ActionRegistry;
 class ActionSheetDelegate;
 class Button;
 class Label;
-class MailComposeViewController;
 class TextField;
 class TextView;
 class TextViewDelegate;
@@ -34,71 +30,6 @@ class UndoManager;
 class View;
 class WebView;
 }
-
-// What the editor asks of the screen around it. Where doing nothing is sound (a screen
-// without that bar, handle or page) the body is empty.
-class DocumentEditorHost {
-public:
-    virtual ~DocumentEditorHost() = default;
-
-    virtual std::shared_ptr<platform::View> mainView() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
-    virtual bool isSoftKeyboardActive() const { return false; }
-    // A notice under the application's alert title, or under a pane's title.
-    virtual void showNotice(const std::string& text, double seconds) = 0;
-    virtual void showPaneNotice(int pane, const std::string& text, double seconds) = 0;
-    // Runs `work` after `seconds` while the screen lives; a later call with the same
-    // selector does not withdraw it, `cancelDelayed` does.
-    virtual void afterDelay(double seconds, const std::string& selector, std::function<void()> work) = 0;
-    virtual void cancelDelayed(const std::string& selector) = 0;
-
-    // Saving: not while the screen is starting or the launcher covers it.
-    virtual bool maySaveDocument() const = 0;
-    virtual DbManager* documentLibrary() = 0;
-    // Adds the editor's document to the library as a new record, which becomes the open one.
-    virtual void recordNewDocument() = 0;
-    // The panes' part of the document's record: their addresses, positions and layout.
-    virtual void fillPaneFields(LumoItem& record) = 0;
-    virtual void refreshDocumentIcons() { }
-    // The launcher's search field yields the keyboard while the document is typed in.
-    virtual void setTypingInDocument() { }
-    // The launcher's flag that one of the screen's fields has the keyboard, which the
-    // title sets on the tablet when it begins editing and clears when it ends.
-    virtual bool isTypingInLauncherField() const { return false; }
-    virtual void setTypingInLauncherField(bool /*typing*/) { }
-    // Return in any of the screen's fields leaves an offline copy's page behind.
-    virtual void leaveOfflinePage() { }
-
-    // The panes 1..3, which the full-screen editor sends off the screen and brings back.
-    virtual std::shared_ptr<platform::View> paneView(int pane) = 0;
-    virtual platform::Rect previousPaneFrame(int pane) = 0;
-    virtual void setPreviousPaneFrame(int pane, platform::Rect frame) = 0;
-    // Pane 1's drag handle, shown while the document is a note.
-    virtual std::shared_ptr<platform::View> paneDragHandle() { return nullptr; }
-    virtual void resizeWebViews() { }
-    virtual double availableHeight() = 0;
-    virtual std::shared_ptr<platform::View> panesRootView() = 0;
-    virtual std::shared_ptr<platform::View> mainToolBar() = 0;
-    // The phone's keyboard-close button and the key buttons' bar; either may be missing.
-    virtual std::shared_ptr<platform::View> hideKeyboardButton() { return nullptr; }
-    virtual std::shared_ptr<platform::View> keyboardToolBar() { return nullptr; }
-
-    // The document tool bar's options sheet runs the screen's sheet commands.
-    virtual std::function<void(const CommandSheet&, int)> sheetCommandHandler() = 0;
-    virtual void setContextualSheetVisible(bool) { }
-
-    // Shows the composer, whose report the main screen takes.
-    virtual void presentMail(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
-    // The tablet's print dialog points at this button; nothing on the phone.
-    virtual std::shared_ptr<platform::View> printAnchor() { return nullptr; }
-    // The current pane's page title and address (none for the application's own pages).
-    virtual std::string currentPageTitle() { return {}; }
-    virtual std::string currentPageAddress() { return {}; }
-    virtual std::string selectedWebText() { return {}; }
-    // Pane 3 comes up (half the screen) with the preview page of `text` under `title`.
-    virtual void showPreviewInPaneThree(const std::string& text, const std::string& title) = 0;
-};
 
 class DocumentEditor {
 public:
@@ -129,7 +60,7 @@ public:
         std::shared_ptr<platform::Button> minimizedScribelToolbar;
     };
 
-    explicit DocumentEditor(DocumentEditorHost& host);
+    explicit DocumentEditor(const DocumentEditorRoles& roles);
     ~DocumentEditor();
     DocumentEditor(const DocumentEditor&) = delete;
     DocumentEditor& operator=(const DocumentEditor&) = delete;
@@ -306,7 +237,7 @@ private:
     void restorePaneFrames();
     void connectTitleField();
 
-    DocumentEditorHost& m_host;
+    DocumentEditorRoles m_roles;
     // Animations' ends that outlive the editor find this gone.
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
     Views m_views;

@@ -1,5 +1,5 @@
 // The document's title field: the editor is its delegate. Its editing reaches the rest of
-// the screen only through DocumentEditorHost (the launcher's typing flag, an offline page
+// the screen only through the editor's roles (the launcher's typing flag, an offline page
 // left behind, the panes' and the main tool bar's touches).
 
 #include "editor/DocumentEditor.h"
@@ -22,26 +22,26 @@ public:
 
     void textFieldDidBeginEditing(TextField&) override
     {
-        DocumentEditorHost& host = m_editor.m_host;
-        if (host.isPad() && !host.isTypingInLauncherField())
-            host.setTypingInLauncherField(true);
+        const DocumentEditorRoles& roles = m_editor.m_roles;
+        if (roles.window.isPad() && !roles.keyboard.isTypingInLauncherField())
+            roles.keyboard.setTypingInLauncherField(true);
     }
 
     std::optional<bool> textFieldShouldReturn(TextField& field) override
     {
-        DocumentEditorHost& host = m_editor.m_host;
-        host.setTypingInLauncherField(false);
-        host.leaveOfflinePage();
+        const DocumentEditorRoles& roles = m_editor.m_roles;
+        roles.keyboard.setTypingInLauncherField(false);
+        roles.keyboard.leaveOfflinePage();
         const std::string typed = text::trimWhitespaceAndNewlines(field.text());
         field.setText(typed);
         // A command runs only from a pane's own address field; a title that is one stays
         // in the field as typed.
         if (browser::isSystemCommand(typed))
             return true;
-        host.setTypingInLauncherField(false);
-        if (auto panes = host.panesRootView())
+        roles.keyboard.setTypingInLauncherField(false);
+        if (auto panes = roles.layout.panesRootView())
             panes->setUserInteractionEnabled(true);
-        if (auto toolBar = host.mainToolBar())
+        if (auto toolBar = roles.layout.mainToolBar())
             toolBar->setUserInteractionEnabled(true);
         field.resignFirstResponder();
         return true;
@@ -49,16 +49,16 @@ public:
 
     std::optional<bool> textFieldShouldEndEditing(TextField&) override
     {
-        m_editor.m_host.setTypingInLauncherField(false);
+        m_editor.m_roles.keyboard.setTypingInLauncherField(false);
         return true;
     }
 
     void textFieldDidEndEditing(TextField& field) override
     {
-        m_editor.m_host.setTypingInLauncherField(false);
+        m_editor.m_roles.keyboard.setTypingInLauncherField(false);
         field.resignFirstResponder();
         // Any save still waiting under this name is withdrawn: this one takes its place.
-        m_editor.m_host.cancelDelayed("saveScribel");
+        m_editor.m_roles.delays.cancelDelayed("saveScribel");
         m_editor.saveScribel();
     }
 

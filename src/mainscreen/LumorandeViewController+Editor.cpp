@@ -33,14 +33,15 @@ using namespace platform;
 using library::LibraryTable;
 
 // ======================================================================================
-// The screen the document editor asks of (its operations are its own: callers ask
-// documentEditor()): the panes, the bars, the library, notices and the mail composer. The text style picker's side of the screen is here
-// too: the font button's operation and the picker's reports, forwarded to the text style picking.
+// The screen in every role the document editor asks of it (its operations are its own:
+// callers ask documentEditor()): the panes, the bars, the library, notices and the mail
+// composer. The text style picker's side of the screen is here too: the font button's
+// operation and the picker's reports, forwarded to the text style picking.
 // ======================================================================================
 
 namespace {
 
-class DocumentEditorScreen final : public DocumentEditorHost {
+class DocumentEditorScreen final : public DocumentEditorAllRoles {
 public:
     explicit DocumentEditorScreen(LumorandeViewController& controller) : m_c(controller) { }
 
@@ -78,7 +79,6 @@ public:
         record.triViewActivated = m_c.paneLayout().isTriViewActive() ? 1 : 0;
     }
     void refreshDocumentIcons() override { m_c.addIconsToScrollView(library::tableName(LibraryTable::Scribels)); }
-    void setTypingInDocument() override { m_c.launcher().setTypingInField(true); }
     bool isTypingInLauncherField() const override { return m_c.launcher().isTypingInField(); }
     void setTypingInLauncherField(bool typing) override { m_c.launcher().setTypingInField(typing); }
     void leaveOfflinePage() override { m_c.loadFilter().setOfflineHTML(false); }
@@ -164,8 +164,8 @@ private:
 
 void LumorandeViewController::makeDocumentEditor()
 {
-    m_documentEditorHost = std::make_unique<DocumentEditorScreen>(*this);
-    m_documentEditor = std::make_unique<DocumentEditor>(*m_documentEditorHost);
+    m_documentEditorRoles = std::make_unique<DocumentEditorScreen>(*this);
+    m_documentEditor = std::make_unique<DocumentEditor>(m_documentEditorRoles->roles());
 }
 
 void LumorandeViewController::createNewScribel()

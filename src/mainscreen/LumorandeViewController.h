@@ -197,7 +197,7 @@ public:
     Launcher& launcher() { return *m_launcher; }
     const Launcher& launcher() const { return *m_launcher; }
 
-    // ---- Document editor (editor/DocumentEditor.h; its host in +Editor.cpp) ----
+    // ---- Document editor (editor/DocumentEditor.h; its roles in +Editor.cpp) ----
     DocumentEditor& documentEditor() { return *m_documentEditor; }
     const DocumentEditor& documentEditor() const { return *m_documentEditor; }
 
@@ -529,7 +529,7 @@ private:
     std::shared_ptr<void> m_sharingScreen;
     std::unique_ptr<Sharing> m_sharing;
     std::unique_ptr<TextStylePicking> m_textStylePicking;
-    std::unique_ptr<DocumentEditorHost> m_documentEditorHost;
+    std::unique_ptr<DocumentEditorAllRoles> m_documentEditorRoles;
     std::unique_ptr<DocumentEditor> m_documentEditor;
     Popovers m_popovers;
     // The reading feature and its view of this screen; the feature goes first.

@@ -4,7 +4,7 @@
 // library refuses stays in the editor, is not replaced by a new document and goes in once
 // there is room; a save that cannot go where it should says so and loses nothing.
 
-#include "support/FakeDocumentEditorHost.h"
+#include "support/FakeDocumentEditorRoles.h"
 #include "support/TestSupport.h"
 
 #include "editor/DocumentEditor.h"
@@ -25,12 +25,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace platform;
-using testsupport::FakeDocumentEditorHost;
+using testsupport::FakeDocumentEditorRoles;
 
 namespace {
 
@@ -58,10 +59,10 @@ struct AloneEditor {
         views.scribelsView->addSubview(views.scribelContentTextView);
         views.scribelsView->addSubview(views.scribelTitle);
         views.scribelsView->addSubview(views.scribelCharsWordsCounter);
-        host.screen->addSubview(views.scribelsView);
+        fake.screen->addSubview(views.scribelsView);
         editor.setOpenDocumentIndex(DocumentEditor::kNoOpenDocumentTag);
         editor.connectEditor();
-        host.attach(editor);
+        fake.attach(editor);
     }
 
     TextView& text() { return *editor.textView(); }
@@ -77,19 +78,19 @@ struct AloneEditor {
         record.kUUID = makeUUIDString();
         record.isEditable = true;
         record.scribelContent = content;
-        record.orderIndex = host.library.getLumoRecordsCount(kDocuments);
-        EXPECT_TRUE(host.library.saveRecordLumorandeDB_parent_tableName(record, nullptr, kDocuments));
+        record.orderIndex = fake.library.getLumoRecordsCount(kDocuments);
+        EXPECT_TRUE(fake.library.saveRecordLumorandeDB_parent_tableName(record, nullptr, kDocuments));
         text().setText(content);
         editor.titleField()->setText(title);
         editor.setOpenDocumentIndex(record.orderIndex);
         return record.orderIndex;
     }
-    LumoItem record(long orderIndex) { return host.library.getLumoRecordAt_tableName(static_cast<int>(orderIndex), kDocuments); }
+    LumoItem record(long orderIndex) { return fake.library.getLumoRecordAt_tableName(static_cast<int>(orderIndex), kDocuments); }
     // Each document's title and text, in order.
     std::vector<std::string> stored()
     {
         std::vector<std::string> result;
-        for (auto& document : host.library.getLumoRecords_filter(kDocuments, ""))
+        for (auto& document : fake.library.getLumoRecords_filter(kDocuments, ""))
             result.push_back(document.title.value_or("") + ": " + document.scribelContent.value_or(""));
         return result;
     }
@@ -118,8 +119,8 @@ struct AloneEditor {
 
     testsupport::VirtualTime time;
     std::string libraryName { aloneEditorLibraryName() };
-    FakeDocumentEditorHost host { libraryName };
-    DocumentEditor editor { host };
+    FakeDocumentEditorRoles fake { libraryName };
+    DocumentEditor editor { fake.roles() };
 };
 
 }
@@ -152,7 +153,7 @@ TEST(DocumentEditorAlone, TypingSavesOnceItPausesIntoTheOpenDocumentOrANewOne)
         e.time.advance(1.5);
         e.type(" at noon");
         e.time.advance(1.5);
-        EXPECT_EQ(e.host.library.getLumoRecordsCount(kDocuments), c.documentOpen ? 1 : 0) << "a keystroke postpones the save";
+        EXPECT_EQ(e.fake.library.getLumoRecordsCount(kDocuments), c.documentOpen ? 1 : 0) << "a keystroke postpones the save";
         EXPECT_FALSE(FileManager::fileExists(documentsFile(c.copy)));
 
         e.time.advance(0.6);
@@ -164,7 +165,7 @@ TEST(DocumentEditorAlone, TypingSavesOnceItPausesIntoTheOpenDocumentOrANewOne)
         auto copy = FileManager::readText(documentsFile(c.copy));
         ASSERT_TRUE(copy.ok());
         EXPECT_EQ(copy.value(), "Low tide at noon");
-        EXPECT_TRUE(e.host.notices.empty());
+        EXPECT_TRUE(e.fake.notices.empty());
         EXPECT_FALSE(e.editor.lastEditUnsaved());
     }
 }
@@ -200,10 +201,10 @@ TEST(DocumentEditorAlone, TextTheLibraryRefusesStaysUntilItGoesIn)
     e.type(" and an edit the full disk refused");
     e.time.advance(DocumentEditor::kCounterDelay + 0.1);
     EXPECT_TRUE(e.editor.lastEditUnsaved());
-    EXPECT_EQ(e.host.notices, (std::vector<std::string> { "Your document could not be saved in the library." }));
+    EXPECT_EQ(e.fake.notices, (std::vector<std::string> { "Your document could not be saved in the library." }));
 
     // Nothing takes its place: not a new document, not another opened over it.
-    e.host.notices.clear();
+    e.fake.notices.clear();
     EXPECT_TRUE(e.editor.holdsUnsavedText());
     e.editor.createNewScribel();
     EXPECT_EQ(e.text().text(), "saved words and an edit the full disk refused");
@@ -211,17 +212,17 @@ TEST(DocumentEditorAlone, TextTheLibraryRefusesStaysUntilItGoesIn)
     EXPECT_EQ(e.stored(), (std::vector<std::string> { "Draft: saved words" }));
     const std::string stays
         = "Your document could not be saved in the library, so it stays open with your text. It is saved as soon as there is room.";
-    EXPECT_EQ(e.host.notices, (std::vector<std::string> { stays, stays }));
+    EXPECT_EQ(e.fake.notices, (std::vector<std::string> { stays, stays }));
 
     // A retry while the disk is still full says nothing more.
     e.time.advance(DocumentEditor::kUnsavedRetry);
-    EXPECT_EQ(e.host.notices.size(), 2u);
+    EXPECT_EQ(e.fake.notices.size(), 2u);
     EXPECT_TRUE(e.editor.lastEditUnsaved());
 
     e.acceptWrites();
     e.time.advance(DocumentEditor::kUnsavedRetry);
     EXPECT_EQ(e.stored(), (std::vector<std::string> { "Draft: saved words and an edit the full disk refused" }));
-    EXPECT_EQ(e.host.notices.back(), "Your document is saved in the library now.");
+    EXPECT_EQ(e.fake.notices.back(), "Your document is saved in the library now.");
     EXPECT_FALSE(e.editor.lastEditUnsaved());
     EXPECT_FALSE(e.editor.holdsUnsavedText());
 }
@@ -241,8 +242,8 @@ TEST(DocumentEditorAlone, ASaveThatCannotGoWhereItShouldSaysSoAndLosesNothing)
             { "Your document was no longer in the library. It has been saved as a new document." }, true },
         { "a title that is no file name", [](AloneEditor& e) { e.editor.titleField()->setText("../Notes"); }, { "../Notes: kept words" },
             {}, false },
-        { "the screen is starting or under the launcher", [](AloneEditor& e) { e.host.maySave = false; }, { "Notes: " }, {}, false },
-        { "no library", [](AloneEditor& e) { e.host.withLibrary = false; }, { "Notes: " }, {}, false },
+        { "the screen is starting or under the launcher", [](AloneEditor& e) { e.fake.maySave = false; }, { "Notes: " }, {}, false },
+        { "no library", [](AloneEditor& e) { e.fake.withLibrary = false; }, { "Notes: " }, {}, false },
         { "the library refuses a new document too",
             [](AloneEditor& e) {
                 e.sql("DELETE FROM scribels_table");
@@ -259,9 +260,9 @@ TEST(DocumentEditorAlone, ASaveThatCannotGoWhereItShouldSaysSoAndLosesNothing)
         c.before(e);
 
         e.editor.saveScribel();
-        e.host.withLibrary = true;
+        e.fake.withLibrary = true;
         EXPECT_EQ(e.stored(), c.stored);
-        EXPECT_EQ(e.host.notices, c.notices);
+        EXPECT_EQ(e.fake.notices, c.notices);
         EXPECT_EQ(e.text().text(), "kept words") << "the editor keeps the text whatever the library did";
         EXPECT_EQ(FileManager::fileExists(documentsFile("Notes.txt")), c.copyWritten);
     }
@@ -313,15 +314,15 @@ TEST(DocumentEditorAlone, TheTitlesEndSavesTheDocumentAndReturnEndsIt)
     for (bool pad : { true, false }) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
         AloneEditor e;
-        e.host.pad = pad;
+        e.fake.pad = pad;
         e.open("Draft", "low tide at noon");
         TextField& title = *e.editor.titleField();
         ASSERT_TRUE(title.delegate());
-        e.host.panesRoot->setUserInteractionEnabled(false);
-        e.host.toolBar->setUserInteractionEnabled(false);
+        e.fake.panesRoot->setUserInteractionEnabled(false);
+        e.fake.toolBar->setUserInteractionEnabled(false);
 
         ASSERT_TRUE(title.becomeFirstResponder());
-        EXPECT_EQ(e.host.typing, pad);
+        EXPECT_EQ(e.fake.typing, pad);
         title.setText("  Harbour chart ");
         EXPECT_EQ(e.stored(), (std::vector<std::string> { "Draft: low tide at noon" }));
 
@@ -329,10 +330,10 @@ TEST(DocumentEditorAlone, TheTitlesEndSavesTheDocumentAndReturnEndsIt)
         EXPECT_FALSE(title.isFirstResponder());
         EXPECT_EQ(title.text(), "Harbour chart");
         EXPECT_EQ(e.stored(), (std::vector<std::string> { "Harbour chart: low tide at noon" })) << "saved without a pause";
-        EXPECT_FALSE(e.host.typing);
-        EXPECT_EQ(e.host.offlinePagesLeft, 1);
-        EXPECT_TRUE(e.host.panesRoot->isUserInteractionEnabled());
-        EXPECT_TRUE(e.host.toolBar->isUserInteractionEnabled());
+        EXPECT_FALSE(e.fake.typing);
+        EXPECT_EQ(e.fake.offlinePagesLeft, 1);
+        EXPECT_TRUE(e.fake.panesRoot->isUserInteractionEnabled());
+        EXPECT_TRUE(e.fake.toolBar->isUserInteractionEnabled());
 
         // Leaving the title another way saves it too.
         ASSERT_TRUE(title.becomeFirstResponder());
@@ -340,4 +341,33 @@ TEST(DocumentEditorAlone, TheTitlesEndSavesTheDocumentAndReturnEndsIt)
         title.resignFirstResponder();
         EXPECT_EQ(e.stored(), (std::vector<std::string> { "Harbour chart, revised: low tide at noon" }));
     }
+}
+
+// The full-screen editor sends the panes past the bottom of their area, which takes the
+// whole height, and brings each back where it was, a pane dragged to a place of its own too.
+TEST(DocumentEditorAlone, TheFullScreenEditorSendsThePanesAwayAndBringsThemBackWhereTheyWere)
+{
+    AloneEditor e;
+    e.fake.panes[1]->setFrame(Rect(0, 410, 768, 250));
+    std::vector<Rect> before;
+    for (auto& pane : e.fake.panes)
+        before.push_back(pane->frame());
+    const double height = e.fake.screen->bounds().height();
+
+    e.editor.didPressFullEditorScreen();
+    e.time.advance(0.5);
+    ASSERT_TRUE(e.editor.isFullScreen());
+    for (auto& pane : e.fake.panes)
+        EXPECT_GE(pane->frame().minY(), height) << "out of sight";
+    EXPECT_EQ(e.fake.panesRoot->frame(), Rect(0, 0, 768, height));
+
+    e.editor.didPressMinimizeEditorScreen();
+    e.time.advance(0.5);
+    EXPECT_FALSE(e.editor.isFullScreen());
+    for (std::size_t n = 0; n < before.size(); ++n)
+        EXPECT_EQ(e.fake.panes.at(n)->frame(), before.at(n)) << "pane " << n + 1;
+    EXPECT_DOUBLE_EQ(e.fake.panesRoot->frame().minY(), 44);
+    EXPECT_EQ(e.fake.notices,
+        (std::vector<std::string> { "Full screen editor mode activated. Tap again to deactivate it",
+            "Full screen editor mode deactivated. Tap again to activate it" }));
 }

@@ -1,15 +1,17 @@
 #pragma once
 
-// FakeDocumentEditorHost: the screen around the document editor, as small as the feature
-// needs it. A screen view and a real library file of the test's own (rebuilt from the
-// schema, so the documents table starts empty); a new document is recorded in it the way
-// the screen records one (the editor's title and text at the table's end, which becomes
-// the open document). Delayed work runs on the run loop while the fake lives. It records
-// the notices, the new documents, the sheets' choices, the mails and the previews; the
-// launcher's typing flag is a plain field, and the panes' root and the main tool bar are
-// plain views.
+// FakeDocumentEditorRoles: the screen around the document editor in every role it plays
+// for it, as small as the feature needs it. A screen view and a real library file of the
+// test's own (rebuilt from the schema, so the documents table starts empty); a new document
+// is recorded in it the way the screen records one (the editor's title and text at the
+// table's end, which becomes the open document). Delayed work runs on the run loop while
+// the fake lives. It records the notices, the new documents, the sheets' choices, the
+// mails and the previews; the launcher's typing flag is a plain field, and the panes, their
+// root and the main tool bar are plain views, the panes' frames before the full-screen
+// editor plain rectangles.
 
 #include "editor/DocumentEditor.h"
+#include "editor/DocumentEditorRoles.h"
 
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
@@ -20,6 +22,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,13 +31,20 @@
 
 namespace testsupport {
 
-class FakeDocumentEditorHost final : public DocumentEditorHost {
+class FakeDocumentEditorRoles final : public DocumentEditorAllRoles {
 public:
     // The library file's name in the documents folder; each test names its own.
-    explicit FakeDocumentEditorHost(const std::string& libraryName) { library.initDb(libraryName); }
-    ~FakeDocumentEditorHost() override { platform::RunLoop::main()->cancelPrevious(m_lifetime.get()); }
-    FakeDocumentEditorHost(const FakeDocumentEditorHost&) = delete;
-    FakeDocumentEditorHost& operator=(const FakeDocumentEditorHost&) = delete;
+    explicit FakeDocumentEditorRoles(const std::string& libraryName)
+    {
+        library.initDb(libraryName);
+        for (std::size_t n = 0; n < panes.size(); ++n) {
+            panes.at(n) = std::make_shared<platform::View>(platform::Rect(0, 44 + 300.0 * static_cast<double>(n), 768, 300));
+            panesRoot->addSubview(panes.at(n));
+        }
+    }
+    ~FakeDocumentEditorRoles() override { platform::RunLoop::main()->cancelPrevious(m_lifetime.get()); }
+    FakeDocumentEditorRoles(const FakeDocumentEditorRoles&) = delete;
+    FakeDocumentEditorRoles& operator=(const FakeDocumentEditorRoles&) = delete;
 
     // The editor the new documents are recorded for.
     void attach(DocumentEditor& documentEditor) { editor = &documentEditor; }
@@ -80,9 +91,13 @@ public:
     }
     void fillPaneFields(LumoItem& record) override { record.url1 = paneAddress; }
 
-    std::shared_ptr<platform::View> paneView(int) override { return nullptr; }
-    platform::Rect previousPaneFrame(int) override { return {}; }
-    void setPreviousPaneFrame(int, platform::Rect) override { }
+    std::shared_ptr<platform::View> paneView(int pane) override { return isPane(pane) ? panes.at(index(pane)) : nullptr; }
+    platform::Rect previousPaneFrame(int pane) override { return isPane(pane) ? previousPaneFrames.at(index(pane)) : platform::Rect(); }
+    void setPreviousPaneFrame(int pane, platform::Rect frame) override
+    {
+        if (isPane(pane))
+            previousPaneFrames.at(index(pane)) = frame;
+    }
     double availableHeight() override { return screen->bounds().height(); }
     std::shared_ptr<platform::View> panesRootView() override { return panesRoot; }
     std::shared_ptr<platform::View> mainToolBar() override { return toolBar; }
@@ -105,7 +120,10 @@ public:
     bool pad { true };
     bool landscape { false };
     std::string paneAddress { "http://pane.test/" };
-    std::shared_ptr<platform::View> panesRoot { std::make_shared<platform::View>() };
+    std::shared_ptr<platform::View> panesRoot { std::make_shared<platform::View>(platform::Rect(0, 44, 768, 980)) };
+    // Panes 1..3 (index 0 is pane 1).
+    std::array<std::shared_ptr<platform::View>, 3> panes;
+    std::array<platform::Rect, 3> previousPaneFrames;
     std::shared_ptr<platform::View> toolBar { std::make_shared<platform::View>() };
     bool typing { false };
     int offlinePagesLeft { 0 };
@@ -117,6 +135,9 @@ public:
     std::vector<std::string> previews;
 
 private:
+    static bool isPane(int pane) { return pane >= 1 && pane <= 3; }
+    static std::size_t index(int pane) { return static_cast<std::size_t>(pane - 1); }
+
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
 };
 
