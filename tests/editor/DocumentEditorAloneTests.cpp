@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -349,9 +350,9 @@ TEST(DocumentEditorAlone, TheFullScreenEditorSendsThePanesAwayAndBringsThemBackW
 {
     AloneEditor e;
     e.fake.panes[1]->setFrame(Rect(0, 410, 768, 250));
-    std::vector<Rect> before;
-    for (auto& pane : e.fake.panes)
-        before.push_back(pane->frame());
+    std::array<Rect, 3> before;
+    for (std::size_t n = 0; n < before.size(); ++n)
+        before.at(n) = e.fake.panes.at(n)->frame();
     const double height = e.fake.screen->bounds().height();
 
     e.editor.didPressFullEditorScreen();
