@@ -91,15 +91,15 @@ void showBusyWithHalo(PaneState& pane)
 }
 
 // Asks the reader script to clean the pane's page and report back with `number`.
-void startReader(ReadingListHost& host, int pane, int number)
+void startReader(const ReadingListRoles& roles, int pane, int number)
 {
-    host.awaitReaderCompletion(pane, number);
-    browser::evaluateLater(*host.pane(pane), platform::format("articleReader.init(%d)", number));
+    roles.reader.awaitReaderCompletion(pane, number);
+    browser::evaluateLater(*roles.panes.pane(pane), platform::format("articleReader.init(%d)", number));
 }
 
 }
 
-ReadingList::ReadingList(ReadingListHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
+ReadingList::ReadingList(const ReadingListRoles& roles, const InPageScripts& scripts) : m_roles(roles), m_scripts(scripts)
 {
 }
 
@@ -147,24 +147,24 @@ std::string ReadingList::feedPageHTML(
 
 void ReadingList::readRSS(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
-    m_host.endDocumentTyping();
+    m_roles.document.endDocumentTyping();
     setReaderActivated(number, false);
     state->markReadable();
-    browser::setHidden(m_host.readAloudButton(), false);
+    browser::setHidden(m_roles.bar.readAloudButton(), false);
     browser::setHidden(state->logoGoogle, true);
     browser::setHidden(state->title, true);
     browser::setHidden(state->haloBrowserMenuButton, true);
-    browser::setHidden(m_host.feedButton(), true);
-    auto reader = m_host.readerButton();
+    browser::setHidden(m_roles.bar.feedButton(), true);
+    auto reader = m_roles.bar.readerButton();
     if (number == 3 && reader)
-        m_host.animateButton(*reader);
+        m_roles.bar.animateButton(*reader);
     browser::setHidden(reader, true);
     browser::setHidden(state->webStop, false);
     if (state->activityInd)
@@ -175,11 +175,11 @@ void ReadingList::readRSS(int number)
     m_hostname[index] = browser::committedHost(*state);
     if (!state->isGoingBack() && !state->isGoingForward() && !m_RSSfeeds[index].empty()) {
         state->setCurrentURL(m_RSSfeeds[index]);
-        m_host.addCurrentURLToHistory(number);
+        m_roles.panes.addCurrentURLToHistory(number);
     }
     m_RSSitems[index].clear();
 
-    m_host.notify(browser::paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
+    m_roles.window.notify(browser::paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
 
     if (!m_feedParserDelegate) {
         // The parsers hold their delegate weakly and this list owns both; each call
@@ -218,11 +218,11 @@ void ReadingList::readRSS(int number)
 
 void ReadingList::loadRSS()
 {
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
-    int current = m_host.currentPane();
+    int current = m_roles.panes.currentPane();
     if (current >= 1 && current <= 3)
         readRSS(current);
 }
@@ -297,7 +297,7 @@ void ReadingList::feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeed
         return;
     std::string title = info.title.value_or("");
     m_RSStitle[static_cast<std::size_t>(number - 1)] = title;
-    browser::setTitle(*m_host.pane(number), format("RSS - %@", title));
+    browser::setTitle(*m_roles.panes.pane(number), format("RSS - %@", title));
 }
 
 void ReadingList::feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item)
@@ -319,12 +319,12 @@ void ReadingList::feedParser_didFailWithError(FPFeedParser& parser, const Error&
     m_RSSitems[index].clear();
     // The pane still shows its page: it comes to rest with that page's title, and the
     // person learns that the feed did not arrive.
-    PaneState& state = *m_host.pane(number);
+    PaneState& state = *m_roles.panes.pane(number);
     browser::showResting(state, number);
     browser::setTitleFromPage(state, weak_from_this());
     if (state.isRSSable())
-        browser::setHidden(m_host.feedButton(), false);
-    m_host.notify(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
+        browser::setHidden(m_roles.bar.feedButton(), false);
+    m_roles.window.notify(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
 }
 
 void ReadingList::feedParserDidFinish(FPFeedParser& parser)
@@ -332,8 +332,8 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
     int number = paneOfParser(parser);
     if (number) {
         std::size_t index = static_cast<std::size_t>(number - 1);
-        PaneState& state = *m_host.pane(number);
-        browser::setHidden(m_host.feedButton(), true);
+        PaneState& state = *m_roles.panes.pane(number);
+        browser::setHidden(m_roles.bar.feedButton(), true);
         const std::string RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
         m_isRSSActivated[index] = true;
         setReaderActivated(number, false);
@@ -346,39 +346,39 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
         m_feedParser[index].reset();
         m_RSSitems[index].clear();
     }
-    m_host.resizeWebViews();
+    m_roles.layout.resizeWebViews();
 }
 
 void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
     bool thenRead = followUp == ReaderFollowUp::TranslateOrReadAloud;
 
-    browser::setHidden(m_host.readAloudButton(), false);
-    browser::setHidden(m_host.readerButton(), true);
-    m_host.endDocumentTyping();
+    browser::setHidden(m_roles.bar.readAloudButton(), false);
+    browser::setHidden(m_roles.bar.readerButton(), true);
+    m_roles.document.endDocumentTyping();
     browser::setHidden(state->logoGoogle, true);
 
     if (number == 3) {
         browser::evaluateLater(*state, m_scripts.readerJS());
         if (thenRead) {
             if (!isReaderActivated(3)) {
-                startReader(m_host, number, 3);
+                startReader(m_roles, number, 3);
             } else {
                 // The page is clean already: read it aloud at once.
-                m_host.readAloudPaneThree();
+                m_roles.reader.readAloudPaneThree();
             }
             setReaderActivated(3, true);
         } else {
-            startReader(m_host, number, 6);
+            startReader(m_roles, number, 6);
             showBusyWithHalo(*state);
         }
         return;
     }
 
-    m_host.notify(browser::paneNoticeTitle(number), "Cleaning current Web page...", 3.0);
+    m_roles.window.notify(browser::paneNoticeTitle(number), "Cleaning current Web page...", 3.0);
     setReaderActivated(number, true);
     std::string address;
     if (!isRSSActivated(number)) {
@@ -389,14 +389,14 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
         address = RSSfeeds(number);
     }
     state->setCurrentURL(address);
-    m_host.addCurrentURLToHistory(number);
+    m_roles.panes.addCurrentURLToHistory(number);
 
     browser::evaluateLater(*state, m_scripts.readerJS());
     if (thenRead) {
-        startReader(m_host, number, number);
+        startReader(m_roles, number, number);
         return;
     }
-    startReader(m_host, number, number + 3);
+    startReader(m_roles, number, number + 3);
     if (number == 1)
         showBusyWithHalo(*state);
     else
@@ -405,10 +405,10 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
 
 void ReadingList::readerZoom(int number, ReaderZoom zoom)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
-    m_host.endDocumentTyping();
+    m_roles.document.endDocumentTyping();
     browser::evaluateLater(*state, m_scripts.utilsJS());
     browser::evaluateLater(*state, zoom == ReaderZoom::In ? "increaseFontSize()" : "decreaseFontSize()");
 }

@@ -4,9 +4,11 @@
 // page lists a feed's entries, each leading to its article in the neighbouring pane;
 // reader mode cleans a page into its article, which a pane may then translate or read
 // aloud; a read-later copy keeps a page (or a PDF) in the library with its own folder.
-// What it needs of the rest of the screen comes through ReadingListHost. Main thread only.
+// What it needs of the rest of the screen comes through the roles of ReadingListRoles.h.
+// Main thread only.
 
 #include "browser/LoadFilterRoles.h"
+#include "browser/ReadingListRoles.h"
 
 #include <array>
 #include <cstddef>
@@ -16,12 +18,9 @@
 #include <vector>
 
 class BodyDownload;
-class DbManager;
-class FileHelper;
 class FPFeedParser;
 class InPageScripts;
 class ReadLaterImages;
-struct PaneState;
 struct FPFeedInfo;
 struct FPFeedItem;
 struct FPFeedParserDelegate;
@@ -29,75 +28,14 @@ struct LumoItem;
 
 namespace platform {
 class ActionRegistry;
-class Button;
 class Error;
-class Image;
 }
-
-class ReadingListHost {
-public:
-    virtual ~ReadingListHost() = default;
-
-    // Panes are numbered 1 to 3; null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
-    virtual bool isDeviceConnected() const = 0;
-    // Offline, the person is told instead of a feed or copy starting.
-    virtual void noNetworkAlert() = 0;
-    // A brief notice; a screen without notices shows nothing.
-    virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
-    // The keyboard of a document being edited goes away before a pane changes its page.
-    virtual void endDocumentTyping() { }
-    virtual bool isDocumentMaximized() const { return false; }
-    // The tag of the document open beside the panes; 0 for none.
-    virtual long openDocumentTag() const { return 0; }
-    virtual std::string readAloudLanguage() const = 0;
-
-    // The browser bar's buttons; null where the interface has none.
-    virtual std::shared_ptr<platform::Button> readerButton() { return nullptr; }
-    virtual std::shared_ptr<platform::Button> feedButton() { return nullptr; }
-    virtual std::shared_ptr<platform::Button> readAloudButton() { return nullptr; }
-    virtual void animateButton(platform::Button& /*button*/) { }
-    virtual void readAloudPaneThree() = 0;
-    // The pane takes the reader script's report of `number` once (PageCommandGate.h).
-    virtual void awaitReaderCompletion(int pane, int number) = 0;
-
-    // The pane's address joins its history; a screen without history keeps none.
-    virtual void addCurrentURLToHistory(int /*pane*/) { }
-    virtual void reloadPane(int pane) = 0;
-    // The panes' pages are laid out again.
-    virtual void resizeWebViews() { }
-    virtual double availableHeight() const = 0;
-    virtual std::array<double, 3> paneOrigins() = 0;
-    virtual void setPaneOrigins(const std::array<double, 3>& origins) = 0;
-    // The pane is placed whole on the screen for its picture.
-    virtual void layOutPanesForCapture(int /*pane*/) { }
-    // After a copy: the panes' web views report to the screen again, the curtain lifts and
-    // the toolbar comes back (late enough that a tap meant for the copy does not reach it).
-    virtual void reattachWebViews() { }
-    virtual void hideFrontalWhiteCortain() { }
-    virtual void enableBrowsersMainToolBar() { }
-
-    // The library.
-    virtual DbManager* dbManager() = 0;
-    virtual FileHelper* fileHelper() = 0;
-    // The panes' picture for the record's icon; null when there is none. The site's icon
-    // is drawn into the record's stored picture when it arrives.
-    virtual std::shared_ptr<platform::Image> pagePicture(const std::string& /*faviconHost*/, const std::string& /*identifier*/)
-    {
-        return nullptr;
-    }
-    virtual bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath) = 0;
-    // The launcher shows the new record's icon; a screen without a launcher shows none.
-    virtual void showNewRecordIcon(const std::string& /*table*/) { }
-    virtual void openLibraryRecordInPane(const LumoItem& record, int pane) = 0;
-};
 
 // The reading list keeps each pane's feed and reader mode, and plays that part for the load
 // filter itself.
 class ReadingList final : public std::enable_shared_from_this<ReadingList>, public LoadFilterFeeds {
 public:
-    ReadingList(ReadingListHost& host, const InPageScripts& scripts);
+    ReadingList(const ReadingListRoles& roles, const InPageScripts& scripts);
     ~ReadingList();
     ReadingList(const ReadingList&) = delete;
     ReadingList& operator=(const ReadingList&) = delete;
@@ -189,7 +127,7 @@ private:
     void endReadLaterCopy();
     void dropFinishedTransfers();
 
-    ReadingListHost& m_host;
+    ReadingListRoles m_roles;
     // The reader and utility scripts it injects.
     const InPageScripts& m_scripts;
     // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it

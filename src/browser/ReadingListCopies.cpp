@@ -99,22 +99,22 @@ void ReadingList::downloadImages(const std::vector<std::string>& arguments)
         auto self = weak.lock();
         if (!self)
             return;
-        PaneState* pane = self->m_host.pane(number);
+        PaneState* pane = self->m_roles.panes.pane(number);
         if (!shown.empty() && pane && self->isReaderActivated(number) && pane->currentURL() == shown)
-            self->m_host.reloadPane(number);
+            self->m_roles.panes.reloadPane(number);
         self->dropFinishedTransfers();
     }));
 }
 
 void ReadingList::saveReadLaterOffline(int number)
 {
-    PaneState* state = m_host.pane(number);
-    DbManager* dbManager = m_host.dbManager();
-    FileHelper* fileHelper = m_host.fileHelper();
+    PaneState* state = m_roles.panes.pane(number);
+    DbManager* dbManager = m_roles.library.dbManager();
+    FileHelper* fileHelper = m_roles.library.fileHelper();
     if (!state || !state->webView || !dbManager || !fileHelper)
         return;
     for (int n = 1; n <= 3; ++n) {
-        PaneState& other = *m_host.pane(n);
+        PaneState& other = *m_roles.panes.pane(n);
         if (!isRSSActivated(n))
             m_hostname[static_cast<std::size_t>(n - 1)] = browser::committedHost(other);
         if (other.title && other.title->text().empty())
@@ -135,19 +135,21 @@ void ReadingList::saveReadLaterOffline(int number)
     record.url1 = address;
     record.url2 = "about:blank";
     record.url3 = "about:blank";
-    browser::setHidden(m_host.readerButton(), true);
+    browser::setHidden(m_roles.bar.readerButton(), true);
     browser::setHidden(state->webStop, true);
 
     std::string identifier = makeUUIDString();
-    record.dragbarPosY1 = m_host.pane(1)->browserView ? static_cast<std::int32_t>(m_host.pane(1)->browserView->frame().origin.y) : 0;
-    record.dragbarPosY2 = m_host.pane(2)->browserView ? static_cast<std::int32_t>(m_host.pane(2)->browserView->frame().origin.y) : 0;
+    record.dragbarPosY1
+        = m_roles.panes.pane(1)->browserView ? static_cast<std::int32_t>(m_roles.panes.pane(1)->browserView->frame().origin.y) : 0;
+    record.dragbarPosY2
+        = m_roles.panes.pane(2)->browserView ? static_cast<std::int32_t>(m_roles.panes.pane(2)->browserView->frame().origin.y) : 0;
     record.triViewActivated = 0;
     record.GPSLocation = "Unused";
     record.tags = "Unused";
     record.likeit = 0;
     record.isEditable = true;
     record.kType = kTypeReadLater;
-    record.language = m_host.readAloudLanguage();
+    record.language = m_roles.reader.readAloudLanguage();
     record.scribelContent = "";
     record.date = currentDate();
     record.kUUID = identifier;
@@ -159,18 +161,18 @@ void ReadingList::saveReadLaterOffline(int number)
     // The icon: the pane shown whole, with the site's icon in its corner; the page's own
     // picture only when the panes give none.
     if (!m_originsBeforeCapture)
-        m_originsBeforeCapture = m_host.paneOrigins();
-    m_host.layOutPanesForCapture(number);
+        m_originsBeforeCapture = m_roles.layout.paneOrigins();
+    m_roles.layout.layOutPanesForCapture(number);
     std::string& host = m_hostname[static_cast<std::size_t>(number - 1)];
     if (pdf) {
         auto url = net::URL::parse(address);
         host = url ? url->host() : std::string();
     }
-    std::shared_ptr<Image> picture = m_host.pagePicture(host, identifier);
+    std::shared_ptr<Image> picture = m_roles.library.pagePicture(host, identifier);
     if (!picture)
         picture = state->webView->snapshot();
     if (picture)
-        m_host.saveImageBackup_name(*picture, *library::thumbnailPath(identifier));
+        m_roles.library.saveImageBackup_name(*picture, *library::thumbnailPath(identifier));
 
     if (pdf) {
         // The PDF arrives without holding up the main thread; the copy is kept only when
@@ -265,24 +267,24 @@ void ReadingList::writeReadLaterCopy(LumoItem record, int number, const std::str
 
 void ReadingList::finishReadLaterCopy(LumoItem record, int number, const std::optional<std::string>& imageList)
 {
-    PaneState* state = m_host.pane(number);
-    DbManager* dbManager = m_host.dbManager();
+    PaneState* state = m_roles.panes.pane(number);
+    DbManager* dbManager = m_roles.library.dbManager();
     if (!state || !dbManager)
         return;
     record.orderIndex = dbManager->getLumoRecordsCount(library::tableName(LibraryTable::ReadLater));
-    record.scribelIDLastSession = static_cast<std::int32_t>(m_host.openDocumentTag());
+    record.scribelIDLastSession = static_cast<std::int32_t>(m_roles.document.openDocumentTag());
     if (!dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, library::tableName(LibraryTable::ReadLater))) {
         abandonReadLaterCopy(*record.kUUID, number);
         return;
     }
     // The new icon is drawn with the panes laid out for the pane the user works in now.
-    m_host.layOutPanesForCapture(m_host.currentPane());
-    m_host.showNewRecordIcon(library::tableName(LibraryTable::ReadLater));
+    m_roles.layout.layOutPanesForCapture(m_roles.panes.currentPane());
+    m_roles.library.showNewRecordIcon(library::tableName(LibraryTable::ReadLater));
 
     if (imageList) {
         // The copy opens from its files at once; once the images are in, it is shown
         // again if the pane still shows it.
-        m_host.openLibraryRecordInPane(record, number);
+        m_roles.library.openLibraryRecordInPane(record, number);
         downloadImages({ *imageList, *record.kUUID, std::to_string(number) });
     } else {
         setReaderActivated(number, false);
@@ -293,10 +295,10 @@ void ReadingList::finishReadLaterCopy(LumoItem record, int number, const std::op
 
 void ReadingList::abandonReadLaterCopy(const std::string& identifier, int number)
 {
-    if (auto folder = library::itemFolderPath(identifier); folder && m_host.fileHelper())
-        m_host.fileHelper()->deleteFile(*folder);
-    m_host.notify(kAlertTitle, "The page could not be saved for reading offline.", 5.0);
-    if (PaneState* state = m_host.pane(number))
+    if (auto folder = library::itemFolderPath(identifier); folder && m_roles.library.fileHelper())
+        m_roles.library.fileHelper()->deleteFile(*folder);
+    m_roles.window.notify(kAlertTitle, "The page could not be saved for reading offline.", 5.0);
+    if (PaneState* state = m_roles.panes.pane(number))
         browser::showResting(*state, number);
     endReadLaterCopy();
 }
@@ -306,26 +308,26 @@ void ReadingList::endReadLaterCopy()
     // The panes go back once no other copy is still waiting for its PDF.
     dropFinishedTransfers();
     if (m_originsBeforeCapture && m_readLaterDownloads.empty()) {
-        m_host.setPaneOrigins(*m_originsBeforeCapture);
+        m_roles.layout.setPaneOrigins(*m_originsBeforeCapture);
         m_originsBeforeCapture.reset();
     }
-    m_host.resizeWebViews();
-    m_host.reattachWebViews();
-    m_host.hideFrontalWhiteCortain();
+    m_roles.layout.resizeWebViews();
+    m_roles.panes.reattachWebViews();
+    m_roles.layout.hideFrontalWhiteCortain();
     std::weak_ptr<ReadingList> weak = weak_from_this();
     RunLoop::main()->performAfter(kToolBarBackDelay, weak, "enableBrowsersMainToolBar", Value(), [weak] {
         if (auto self = weak.lock())
-            self->m_host.enableBrowsersMainToolBar();
+            self->m_roles.bar.enableBrowsersMainToolBar();
     });
 }
 
 void ReadingList::downloadReadLater(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
-    if (!m_host.isDeviceConnected()) {
-        m_host.noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     m_isDownloadingArticleDone[static_cast<std::size_t>(number - 1)] = false;
@@ -337,17 +339,17 @@ void ReadingList::downloadReadLater(int number)
     browser::setHidden(state->haloBrowserMenuButton, true);
 
     // The pane moves up while the others step aside; pane 1 stays under a maximized document.
-    const double height = m_host.availableHeight();
+    const double height = m_roles.layout.availableHeight();
     std::optional<std::array<double, 3>> origins;
-    if (number == 1 && !m_host.isDocumentMaximized())
+    if (number == 1 && !m_roles.document.isDocumentMaximized())
         origins = std::array<double, 3> { 0, 0, 0 };
     else if (number == 2)
         origins = std::array<double, 3> { height - 88, 0, 0 };
     else if (number == 3)
         origins = std::array<double, 3> { height - 88, height - 132, 0 };
     if (origins)
-        Animation::animate(kPrepareDuration, [&] { m_host.setPaneOrigins(*origins); });
-    m_host.resizeWebViews();
+        Animation::animate(kPrepareDuration, [&] { m_roles.layout.setPaneOrigins(*origins); });
+    m_roles.layout.resizeWebViews();
 
     std::weak_ptr<ReadingList> weak = weak_from_this();
     RunLoop::main()->performAfter(kPrepareDelay, weak, "saveReadLaterOffline", Value(number), [weak, number] {

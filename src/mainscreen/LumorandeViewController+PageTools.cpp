@@ -364,44 +364,15 @@ void LumorandeViewController::lookUpSelectedWebText(
 
 namespace {
 
-class ScreenForReading final : public ReadingListHost {
+// The window and the notices come from the panes' own view of the screen (makeWebPanes).
+class ScreenForReading final : public ReadingListAllRoles {
 public:
     explicit ScreenForReading(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
-    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
-    void noNetworkAlert() override { c.noNetworkAlert(""); }
-    void notify(const std::string& title, const std::string& text, double seconds) override
-    {
-        c.popupToastNotification_desc_displaytime(title, text, seconds);
-    }
-    void endDocumentTyping() override
-    {
-        if (c.documentEditor().isEditing())
-            c.hideKeyboard();
-    }
-    bool isDocumentMaximized() const override { return c.documentEditor().isscribelMaximized(); }
-    long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
-    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
-
-    std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
-    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
-    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
-    void animateButton(Button& button) override { c.pageGestures().showButtonAnimation(button); }
-    void readAloudPaneThree() override { c.readAloudFeature().readAloud3(); }
-    void awaitReaderCompletion(int number, int completion) override
-    {
-        c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ReaderFinished, completion);
-    }
-
     void addCurrentURLToHistory(int number) override { c.webPanes().addCurrentURLToHistory(number); }
     void reloadPane(int number) override { c.webPanes().reload_webView(number); }
-    void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
-    double availableHeight() const override { return c.paneLayout().availableHeight(); }
-    std::array<double, 3> paneOrigins() override { return c.paneLayout().paneOrigins(); }
-    void setPaneOrigins(const std::array<double, 3>& origins) override { c.paneLayout().setPaneOrigins(origins); }
-    void layOutPanesForCapture(int number) override { c.paneLayout().layOutPanesForCapture(number); }
     void reattachWebViews() override
     {
         for (int n = 1; n <= 3; ++n) {
@@ -409,8 +380,34 @@ public:
                 c.webPanes().pane(n)->webView->setDelegate(browser::webDelegate(c));
         }
     }
-    void hideFrontalWhiteCortain() override { c.curtains().hideFrontalWhiteCortain(); }
+
+    std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
+    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
+    void animateButton(Button& button) override { c.pageGestures().showButtonAnimation(button); }
     void enableBrowsersMainToolBar() override { c.webPanes().enableBrowsersMainToolBar(); }
+
+    void awaitReaderCompletion(int number, int completion) override
+    {
+        c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ReaderFinished, completion);
+    }
+    void readAloudPaneThree() override { c.readAloudFeature().readAloud3(); }
+    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
+
+    void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
+    double availableHeight() const override { return c.paneLayout().availableHeight(); }
+    std::array<double, 3> paneOrigins() override { return c.paneLayout().paneOrigins(); }
+    void setPaneOrigins(const std::array<double, 3>& origins) override { c.paneLayout().setPaneOrigins(origins); }
+    void layOutPanesForCapture(int number) override { c.paneLayout().layOutPanesForCapture(number); }
+    void hideFrontalWhiteCortain() override { c.curtains().hideFrontalWhiteCortain(); }
+
+    void endDocumentTyping() override
+    {
+        if (c.documentEditor().isEditing())
+            c.hideKeyboard();
+    }
+    bool isDocumentMaximized() const override { return c.documentEditor().isscribelMaximized(); }
+    long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
 
     DbManager* dbManager() override { return c.dbManager.get(); }
     FileHelper* fileHelper() override { return c.fileHelper.get(); }
@@ -436,8 +433,9 @@ private:
 ReadingList& LumorandeViewController::readingList()
 {
     if (!m_readingList) {
-        m_readingHost = std::make_unique<ScreenForReading>(*this);
-        m_readingList = std::make_shared<ReadingList>(*m_readingHost, m_inPageScripts);
+        auto screen = std::make_unique<ScreenForReading>(*this);
+        m_readingList = std::make_shared<ReadingList>(screen->roles(*m_webPanesHost), m_inPageScripts);
+        m_readingHost = std::move(screen);
     }
     return *m_readingList;
 }

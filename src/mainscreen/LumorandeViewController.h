@@ -533,7 +533,7 @@ private:
     std::unique_ptr<DocumentEditor> m_documentEditor;
     Popovers m_popovers;
     // The reading feature and its view of this screen; the feature goes first.
-    std::unique_ptr<ReadingListHost> m_readingHost;
+    std::unique_ptr<ReadingListAllRoles> m_readingHost;
     std::shared_ptr<ReadingList> m_readingList;
     // The screen in the roles the load filter asks of it, which it holds by reference.
     std::shared_ptr<void> m_loadFilterScreen;

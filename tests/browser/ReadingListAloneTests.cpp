@@ -4,7 +4,7 @@
 // brings the pane to rest with a notice, and offline nothing is fetched; the zoom steps reach
 // the pane's page.
 
-#include "support/FakeReadingListHost.h"
+#include "support/FakeReadingListRoles.h"
 #include "support/TestSupport.h"
 
 #include "browser/InPageScripts.h"
@@ -25,7 +25,7 @@
 #include <vector>
 
 using namespace platform;
-using testsupport::FakeReadingListHost;
+using testsupport::FakeReadingListRoles;
 
 namespace {
 
@@ -50,9 +50,9 @@ struct AloneReading {
     }
 
     testsupport::VirtualTime time;
-    FakeReadingListHost host;
+    FakeReadingListRoles host;
     InPageScripts scripts;
-    std::shared_ptr<ReadingList> reading { std::make_shared<ReadingList>(host, scripts) };
+    std::shared_ptr<ReadingList> reading { std::make_shared<ReadingList>(host.roles(), scripts) };
 };
 
 const char* kAloneHarbourFeed = R"(<?xml version="1.0"?>

@@ -1,9 +1,9 @@
 #pragma once
 
-// FakeReadingListHost: the screen around the reading list, as small as the feature needs it.
-// Three panes, each a headless web view on a page of its own; it records what the feature
-// asks of the screen (reader completions awaited, read-aloud of pane 3, the no-network
-// notice, notices). It keeps no library: a test of read-later copies builds the screen.
+// FakeReadingListRoles: the screen around the reading list in every role it asks of it, the
+// window included, as small as the feature needs. Three panes, each a headless web view on a
+// page of its own; it records what the feature asks of the screen (reader completions
+// awaited, read-aloud of pane 3, the no-network notice, notices). It keeps no library: a test of read-later copies builds the screen.
 
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
@@ -25,9 +25,9 @@
 
 namespace testsupport {
 
-class FakeReadingListHost final : public ReadingListHost {
+class FakeReadingListRoles final : public ReadingListAllRoles, public WebPanesWindow {
 public:
-    FakeReadingListHost() : world(platform::headless::WebViewWorld::create())
+    FakeReadingListRoles() : world(platform::headless::WebViewWorld::create())
     {
         auto& page = world->pagesMatching("http://reading.test/*");
         page.html = "<html><head><title>Harbour news</title></head><body><p>The tide is high.</p></body></html>";
@@ -42,11 +42,14 @@ public:
         }
     }
 
+    ReadingListRoles roles() { return ReadingListRoles::playedBy(*this); }
+
     PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
     int currentPane() const override { return current; }
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { ++noNetworkAlerts; }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
+    bool isLandscape() const override { return false; }
     std::string readAloudLanguage() const override { return "en"; }
     std::shared_ptr<platform::Button> readerButton() override { return reader; }
     std::shared_ptr<platform::Button> feedButton() override { return feed; }
