@@ -146,7 +146,7 @@ struct Launcher::RowIcons {
     }
 };
 
-Launcher::Launcher(LauncherHost& host) : m_host(host), m_lifetime(std::make_shared<char>())
+Launcher::Launcher(const LauncherRoles& roles) : m_roles(roles), m_lifetime(std::make_shared<char>())
 {
 }
 
@@ -157,7 +157,7 @@ Launcher::~Launcher()
 
 DbManager* Launcher::libraryStore() const
 {
-    return m_host.launcherLibrary();
+    return m_roles.library.launcherLibrary();
 }
 
 void Launcher::afterDelay(double delay, const std::string& selector, void (Launcher::*step)())
@@ -275,7 +275,7 @@ void Launcher::addIconsToScrollView(const std::string& table)
     if (!row || !store)
         return;
 
-    View* screen = m_host.launcherScreenView();
+    View* screen = m_roles.window.launcherScreenView();
     const double width = screen ? screen->bounds().width() : 0;
     row->setFrame(Rect(7, 56, width - 30, kRowHeight));
     row->setCanCancelContentTouches(false);
@@ -494,7 +494,7 @@ std::shared_ptr<ThumbImageViewDelegate> Launcher::iconDelegate()
 
 void Launcher::updateScribelsScrollView()
 {
-    if (m_host.launcherAppIsFinishing() || !m_views.scribelsScrollView)
+    if (m_roles.window.launcherAppIsFinishing() || !m_views.scribelsScrollView)
         return;
     for (auto& icon : std::vector<std::shared_ptr<View>>(m_views.scribelsScrollView->subviews()))
         icon->removeFromSuperview();
@@ -629,7 +629,7 @@ static double positionFor(const PanelPositions& positions, bool pad, bool landsc
 double Launcher::clearOfFocusedPaneBar(double y)
 {
     const auto& panel = m_views.launcherView;
-    const auto bar = KeyboardNotifications::takesScreenRoom() ? std::nullopt : m_host.launcherFocusedPaneBar();
+    const auto bar = KeyboardNotifications::takesScreenRoom() ? std::nullopt : m_roles.panes.launcherFocusedPaneBar();
     if (!panel || !bar)
         return y;
     const double height = panel->frame().height();
@@ -652,25 +652,25 @@ void Launcher::toggleLauncher()
 
 void Launcher::showLauncher()
 {
-    m_host.launcherSaveOpenDocument();
+    m_roles.document.launcherSaveOpenDocument();
     if (m_editingIcons)
         editLauncherIcons();
-    m_host.launcherShowCurtain();
-    m_host.launcherEndDocumentTyping(true);
+    m_roles.cover.launcherShowCurtain();
+    m_roles.document.launcherEndDocumentTyping(true);
     if (m_views.launcherControl && m_views.launcherControl->selectedSegmentIndex() == SegmentedControl::kNoSegment) {
         m_views.launcherControl->setSelectedSegmentIndex(0);
         showBookmarksIcons();
     }
-    m_host.launcherRemovePreviewIcon();
+    m_roles.cover.launcherRemovePreviewIcon();
 
-    const double y = clearOfFocusedPaneBar(positionFor(kShow, onTablet(), m_host.launcherIsLandscape()));
+    const double y = clearOfFocusedPaneBar(positionFor(kShow, onTablet(), m_roles.window.launcherIsLandscape()));
     if (!onTablet())
-        m_host.launcherHidePanesToolbar();
+        m_roles.panes.launcherHidePanesToolbar();
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
         setY(m_views.launcherView, y);
         if (!onTablet() && m_views.launcherControl) {
             Rect frame = m_views.launcherControl->frame();
-            if (m_host.launcherIsLandscape()) {
+            if (m_roles.window.launcherIsLandscape()) {
                 frame.origin = Point { 90, 25 };
                 if (m_views.editingIconsDone) {
                     Rect done = m_views.editingIconsDone->frame();
@@ -692,14 +692,14 @@ void Launcher::hideLauncher(bool animated)
         editLauncherIcons();
     if (m_views.editLauncherButton)
         m_views.editLauncherButton->setTitle(std::string("Edit"), ControlStateNormal);
-    m_host.launcherHideCurtain();
+    m_roles.cover.launcherHideCurtain();
     hide(m_views.scribelsScrollView, true);
     hide(m_views.launcherControl, false);
     // The phone hides the panes' toolbar under the panel; it comes back with the panes
     // (the sketch editor keeps it hidden while it draws).
     if (!onTablet())
-        m_host.launcherRestorePanesToolbar();
-    m_host.launcherEndDocumentTyping(false);
+        m_roles.panes.launcherRestorePanesToolbar();
+    m_roles.document.launcherEndDocumentTyping(false);
     m_visible = false;
 
     auto moveAway = [this] {
@@ -736,18 +736,18 @@ void Launcher::showSavedDocuments()
 {
     updateScribelsScrollView();
     if (!onTablet())
-        m_host.launcherShowDocumentTitle();
-    m_host.launcherShowCurtain();
-    m_host.launcherEndDocumentTyping(true);
+        m_roles.document.launcherShowDocumentTitle();
+    m_roles.cover.launcherShowCurtain();
+    m_roles.document.launcherEndDocumentTyping(true);
     setY(m_views.scribelsScrollView, 56);
-    m_host.launcherRemovePreviewIcon();
+    m_roles.cover.launcherRemovePreviewIcon();
     hide(m_views.launcherControl, true);
     showOnly(m_views.scribelsScrollView);
     selectSegment(SegmentedControl::kNoSegment);
 
-    const double y = clearOfFocusedPaneBar(positionFor(kSavedDocuments, onTablet(), m_host.launcherIsLandscape()));
+    const double y = clearOfFocusedPaneBar(positionFor(kSavedDocuments, onTablet(), m_roles.window.launcherIsLandscape()));
     if (!onTablet())
-        m_host.launcherHidePanesToolbar();
+        m_roles.panes.launcherHidePanesToolbar();
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(m_views.launcherView, y); });
     m_visible = true;
 }
@@ -776,22 +776,22 @@ void Launcher::showSelectedSegmentRow()
 
 void Launcher::moveUpLauncherWithKeyboard()
 {
-    const double y = clearOfFocusedPaneBar(positionFor(kKeyboard, onTablet(), m_host.launcherIsLandscape()));
+    const double y = clearOfFocusedPaneBar(positionFor(kKeyboard, onTablet(), m_roles.window.launcherIsLandscape()));
     Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(m_views.launcherView, y); });
     hide(m_views.launcherControl, true);
     hide(m_views.launcherURLSearchInput, true);
     hide(m_views.closeIcon, true);
     enableEditButton(false);
-    m_host.launcherSetScreenTouchesEnabled(false, false);
-    m_host.launcherShowCurtain();
+    m_roles.window.launcherSetScreenTouchesEnabled(false, false);
+    m_roles.cover.launcherShowCurtain();
     showSelectedSegmentRow();
 }
 
 void Launcher::moveUpLauncherSearchResults()
 {
     enableEditButton(false);
-    const double y = clearOfFocusedPaneBar(positionFor(kSearch, onTablet(), m_host.launcherIsLandscape()));
-    View* screen = m_host.launcherScreenView();
+    const double y = clearOfFocusedPaneBar(positionFor(kSearch, onTablet(), m_roles.window.launcherIsLandscape()));
+    View* screen = m_roles.window.launcherScreenView();
     const double width = screen ? screen->frame().width() : 0;
     Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y, width] {
         setY(m_views.launcherView, y);
@@ -806,8 +806,8 @@ void Launcher::moveUpLauncherSearchResults()
         hide(m_views.launcherURLSearchInput, false);
     hide(m_views.resizeLauncherButton, true);
     hide(m_views.closeIcon, true);
-    m_host.launcherSetScreenTouchesEnabled(false, false);
-    m_host.launcherShowCurtain();
+    m_roles.window.launcherSetScreenTouchesEnabled(false, false);
+    m_roles.cover.launcherShowCurtain();
     hide(m_views.bookmarksScrollView, true);
     hide(m_views.readLaterScrollView, true);
     hide(m_views.topScrollView, true);
@@ -823,7 +823,7 @@ void Launcher::moveDownLauncherDimissKeyboard()
     m_searching = false;
     if (m_views.launcherURLSearchInput)
         m_views.launcherURLSearchInput->resignFirstResponder();
-    const double y = clearOfFocusedPaneBar(positionFor(kDown, onTablet(), m_host.launcherIsLandscape()));
+    const double y = clearOfFocusedPaneBar(positionFor(kDown, onTablet(), m_roles.window.launcherIsLandscape()));
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
         setY(m_views.launcherView, y);
         setY(m_views.searchScrollView, 56);
@@ -832,7 +832,7 @@ void Launcher::moveDownLauncherDimissKeyboard()
         hide(m_views.launcherURLSearchInput, false);
     hide(m_views.closeIcon, false);
     enableEditButton(true);
-    m_host.launcherSetScreenTouchesEnabled(true, false);
+    m_roles.window.launcherSetScreenTouchesEnabled(true, false);
     const bool documentsOnly = !m_views.launcherControl || m_views.launcherControl->selectedSegmentIndex() == SegmentedControl::kNoSegment;
     hide(m_views.launcherControl, documentsOnly);
     showSelectedSegmentRow();

@@ -3,14 +3,15 @@
 // The launcher: the panel of library rows (bookmarks, read-later copies, feeds, most
 // visited, documents and search results) that slides over the panes, with its segmented
 // control, edit mode, icon reordering, deletion, renaming and search as you type. It owns
-// the panel's views and state; what it needs of the rest of the screen comes through
-// LauncherHost. Main thread only.
+// the panel's views and state; what it needs of the rest of the screen comes through the
+// roles of LauncherRoles.h. Main thread only.
 //
 // An icon's tag is its record's order index, and the records of a table are addressed by
 // it. The saved session is a bookmark record with no icon, so an icon's place in its row
 // and its order index may differ by one.
 
 #include "library/LumoItem.h"
+#include "mainscreen/LauncherRoles.h"
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TextField.h"
@@ -42,56 +43,6 @@ class Toolbar;
 class View;
 }
 
-// What the launcher asks of the screen around it. Where doing nothing is sound (a screen
-// with no document title, preview icon or panes' toolbar to move) the body is empty.
-class LauncherHost {
-public:
-    virtual ~LauncherHost() = default;
-
-    virtual platform::View* launcherScreenView() = 0;
-    virtual DbManager* launcherLibrary() = 0;
-    virtual bool launcherAppIsFinishing() const { return false; }
-    virtual bool launcherIsLandscape() const = 0;
-    // Return in one of the panel's fields: the page loaded next is no offline copy.
-    virtual void launcherLeaveOfflinePage() { }
-    // A command typed into the search field (browser/BrowserRules.h, isSystemCommand) loads
-    // in pane 1 through its load filter, as any page's does.
-    virtual void launcherLoadTypedCommand(const std::string& command) = 0;
-
-    // The panel comes up over the screen: the open document is saved and its text (and
-    // title) stop typing; the tap curtain and the preview icon.
-    virtual void launcherSaveOpenDocument() = 0;
-    virtual void launcherEndDocumentTyping(bool includingTitle) = 0;
-    // The phone shows the document's title under the saved documents' row.
-    virtual void launcherShowDocumentTitle() { }
-    virtual void launcherShowCurtain() = 0;
-    virtual void launcherHideCurtain() = 0;
-    virtual void launcherRemovePreviewIcon() { }
-    // The phone hides the panes' toolbar under the panel and gives it back after.
-    virtual void launcherHidePanesToolbar() { }
-    virtual void launcherRestorePanesToolbar() { }
-    // While the keyboard is up for the panel the screen behind takes no touches; the pane
-    // address fields are included unless `mainOnly`.
-    virtual void launcherSetScreenTouchesEnabled(bool enabled, bool mainOnly) = 0;
-
-    // The bar of the pane that has the focus, in the screen view's coordinates; nothing
-    // while no open pane has it.
-    virtual std::optional<platform::Rect> launcherFocusedPaneBar() { return std::nullopt; }
-
-    // An icon was tapped to open its record.
-    virtual void launcherOpenItem(int orderIndex, const std::string& type) = 0;
-
-    // The open document (its view's tag is its order index) as the rows change under it.
-    virtual long launcherOpenDocumentIndex() const = 0;
-    virtual void launcherSetOpenDocumentIndex(long index) = 0;
-    virtual void launcherSetOpenDocumentTitle(const std::string& title) = 0;
-    // The open document's record was deleted: the editor empties.
-    virtual void launcherOpenDocumentDeleted() = 0;
-    // The last document was deleted: a new one is started.
-    virtual void launcherDocumentsEmptied() = 0;
-    virtual void launcherDeleteItemFolder(const std::string& folder) = 0;
-};
-
 // The launcher is the delegate of its own text fields: the search field and the icons' name
 // fields (+LauncherFields.cpp).
 class Launcher final : public platform::TextFieldDelegate {
@@ -118,7 +69,7 @@ public:
         std::shared_ptr<platform::Button> resizeLauncherButton;
     };
 
-    explicit Launcher(LauncherHost& host);
+    explicit Launcher(const LauncherRoles& roles);
     ~Launcher() override;
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
@@ -290,7 +241,7 @@ private:
     void closeDeletedGap(const DeleteStep& step);
     void afterDelay(double delay, const std::string& selector, void (Launcher::*step)());
 
-    LauncherHost& m_host;
+    LauncherRoles m_roles;
     // Keys the launcher's delayed calls and control targets; they end with it.
     std::shared_ptr<char> m_lifetime;
     Views m_views;

@@ -194,7 +194,7 @@ void Launcher::thumbImageViewWasTapped(ThumbImageView& icon)
         return;
     if (m_editingIcons)
         return;
-    m_host.launcherOpenItem(static_cast<int>(icon.tag()), icon.type());
+    m_roles.library.launcherOpenItem(static_cast<int>(icon.tag()), icon.type());
 }
 
 void Launcher::thumbImageViewMoved(ThumbImageView& icon)
@@ -386,8 +386,8 @@ void Launcher::reIndexIconsRecords(const std::string& table)
         if (move.index < 0)
             continue;
         if (library::tableNamed(table) == LibraryTable::Scribels && !editorRetagged
-            && move.icon->tag() == m_host.launcherOpenDocumentIndex()) {
-            m_host.launcherSetOpenDocumentIndex(move.index);
+            && move.icon->tag() == m_roles.openDocument.launcherOpenDocumentIndex()) {
+            m_roles.openDocument.launcherSetOpenDocumentIndex(move.index);
             editorRetagged = true;
         }
         retag(*move.icon, move.index);
@@ -425,7 +425,7 @@ void Launcher::didPressDeleteIconButton(const std::shared_ptr<Button>& button)
     if (m_deletingIcon || !button)
         return;
     m_pendingDeleteButton = button;
-    m_host.launcherShowCurtain();
+    m_roles.cover.launcherShowCurtain();
     auto icon = button->superview();
     std::weak_ptr<char> alive = m_lifetime;
     m_deleteSheet = CommandSheet::create(sheetrows::deleteConfirmation(deleteButtonTitle(icon ? icon->superview() : nullptr)),
@@ -433,7 +433,7 @@ void Launcher::didPressDeleteIconButton(const std::shared_ptr<Button>& button)
             // A sheet still up when the launcher goes answers nothing.
             if (!alive.lock())
                 return;
-            m_host.launcherHideCurtain();
+            m_roles.cover.launcherHideCurtain();
             if (sheet.commandAt(index) == SheetCommand::DeleteDocument)
                 didPressDeleteIconButton2(m_pendingDeleteButton);
         });
@@ -484,7 +484,7 @@ void Launcher::didPressDeleteIconButton2(const std::shared_ptr<Button>& button)
     }
 
     if (step.isDocuments() && m_records.empty()) {
-        m_host.launcherDocumentsEmptied();
+        m_roles.openDocument.launcherDocumentsEmptied();
         hideLauncher(true);
     }
     afterDelay(0.6, "canDeleteIconsAgain", &Launcher::canDeleteIconsAgain);
@@ -506,10 +506,10 @@ bool Launcher::deleteIconRecord(DeleteStep& step)
     if (!store->deleteLumoRecordClosingGap_tableName(record, step.table))
         return false;
     (*shown)->removeFromSuperview();
-    if (step.isDocuments() && m_host.launcherOpenDocumentIndex() == step.tag)
-        m_host.launcherOpenDocumentDeleted();
+    if (step.isDocuments() && m_roles.openDocument.launcherOpenDocumentIndex() == step.tag)
+        m_roles.openDocument.launcherOpenDocumentDeleted();
     if (auto folder = library::itemFolderPath(record.kUUID.value_or(std::string())))
-        m_host.launcherDeleteItemFolder(*folder);
+        m_roles.library.launcherDeleteItemFolder(*folder);
     return true;
 }
 
@@ -521,8 +521,8 @@ void Launcher::closeDeletedGap(const DeleteStep& step)
         for (auto& other : step.icons) {
             if (other->tag() <= step.tag || !other->superview())
                 continue;
-            if (step.isDocuments() && m_host.launcherOpenDocumentIndex() == other->tag())
-                m_host.launcherSetOpenDocumentIndex(other->tag() - 1);
+            if (step.isDocuments() && m_roles.openDocument.launcherOpenDocumentIndex() == other->tag())
+                m_roles.openDocument.launcherSetOpenDocumentIndex(other->tag() - 1);
             Rect frame = other->frame();
             frame.origin.x -= frame.width();
             other->setFrame(frame);
@@ -580,7 +580,7 @@ bool Launcher::renameIconFromField(TextField& field)
         stored = store->updateLumoRecord_tableName(record, table) && stored;
         if (auto icon = std::dynamic_pointer_cast<ThumbImageView>(name.superview()))
             renamed.emplace_back(icon, name.text());
-        if (m_host.launcherOpenDocumentIndex() == name.tag() && library::tableNamed(table) == LibraryTable::Scribels)
+        if (m_roles.openDocument.launcherOpenDocumentIndex() == name.tag() && library::tableNamed(table) == LibraryTable::Scribels)
             openDocumentTitle = name.text();
     });
     if (stored) {
@@ -589,7 +589,7 @@ bool Launcher::renameIconFromField(TextField& field)
         for (const auto& [icon, title] : renamed)
             icon->nameForScreenReader(title);
         if (openDocumentTitle)
-            m_host.launcherSetOpenDocumentTitle(*openDocumentTitle);
+            m_roles.openDocument.launcherSetOpenDocumentTitle(*openDocumentTitle);
     } else {
         store->rollbackTransaction();
         // The icons show the names the library kept, not the refused ones.
@@ -601,7 +601,7 @@ bool Launcher::renameIconFromField(TextField& field)
     }
 
     m_typingInField = false;
-    m_host.launcherSetScreenTouchesEnabled(true, true);
+    m_roles.window.launcherSetScreenTouchesEnabled(true, true);
     field.resignFirstResponder();
     return true;
 }

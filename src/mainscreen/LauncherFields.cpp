@@ -76,7 +76,7 @@ void Launcher::restoreAfterTyping()
         showView(m_views.launcherURLSearchInput);
     showView(m_views.closeIcon);
     showView(m_views.resizeLauncherButton);
-    m_host.launcherSetScreenTouchesEnabled(true, false);
+    m_roles.window.launcherSetScreenTouchesEnabled(true, false);
 }
 
 std::optional<bool> Launcher::textFieldShouldBeginEditing(TextField& field)
@@ -117,13 +117,13 @@ std::optional<bool> Launcher::textFieldShouldReturn(TextField& field)
 {
     m_typingInField = false;
     m_returnKeyPressed = true;
-    m_host.launcherLeaveOfflinePage();
+    m_roles.panes.launcherLeaveOfflinePage();
     const std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
 
     if (browser::isSystemCommand(typed)) {
         if (isSearchField(field))
-            m_host.launcherLoadTypedCommand(typed);
+            m_roles.panes.launcherLoadTypedCommand(typed);
         return true;
     }
     if (isSearchField(field))
@@ -131,7 +131,7 @@ std::optional<bool> Launcher::textFieldShouldReturn(TextField& field)
     if (isIconName(field))
         renameIconFromField(field);
     m_typingInField = false;
-    m_host.launcherSetScreenTouchesEnabled(true, true);
+    m_roles.window.launcherSetScreenTouchesEnabled(true, true);
     field.resignFirstResponder();
     return true;
 }

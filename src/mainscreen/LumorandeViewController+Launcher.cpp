@@ -44,9 +44,9 @@ using library::LibraryTable;
 
 namespace {
 
-class LauncherScreen : public LauncherHost {
+class ScreenForLauncher final : public LauncherAllRoles {
 public:
-    explicit LauncherScreen(LumorandeViewController& controller) : m_c(controller) { }
+    explicit ScreenForLauncher(LumorandeViewController& controller) : m_c(controller) { }
 
     View* launcherScreenView() override { return m_c.view().get(); }
     DbManager* launcherLibrary() override { return m_c.dbManager.get(); }
@@ -157,8 +157,9 @@ private:
 
 void LumorandeViewController::makeLauncher()
 {
-    m_launcherHost = std::make_unique<LauncherScreen>(*this);
-    m_launcher = std::make_unique<Launcher>(*m_launcherHost);
+    auto screen = std::make_unique<ScreenForLauncher>(*this);
+    m_launcher = std::make_unique<Launcher>(screen->roles());
+    m_launcherHost = std::move(screen);
 }
 
 // A step of construction a test follows.

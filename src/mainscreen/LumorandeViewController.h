@@ -511,7 +511,8 @@ private:
     // Made from the start: it hears the panes' loads to ask their pages' languages.
     std::shared_ptr<PageTranslator> makePageTranslator();
     std::shared_ptr<PageTranslator> m_pageTranslator { makePageTranslator() };
-    std::unique_ptr<LauncherHost> m_launcherHost;
+    // The screen in the roles the launcher asks of it, which it holds by reference.
+    std::unique_ptr<LauncherAllRoles> m_launcherHost;
     std::unique_ptr<Launcher> m_launcher;
     std::shared_ptr<NetworkMonitor> makeNetworkMonitor();
     std::shared_ptr<NetworkMonitor> m_networkMonitor { makeNetworkMonitor() };

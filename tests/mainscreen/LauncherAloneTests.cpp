@@ -5,7 +5,7 @@
 // the record, its icon and its folder and closes the gap; a library that refuses loses
 // nothing.
 
-#include "support/FakeLauncherHost.h"
+#include "support/FakeLauncherRoles.h"
 #include "support/TestSupport.h"
 
 #include "mainscreen/Launcher.h"
@@ -46,7 +46,7 @@
 #include <vector>
 
 using namespace platform;
-using testsupport::FakeLauncherHost;
+using testsupport::FakeLauncherRoles;
 
 namespace {
 
@@ -169,8 +169,8 @@ struct AloneLauncher {
 
     testsupport::VirtualTime time;
     std::string libraryName { aloneLibraryName() };
-    FakeLauncherHost host { libraryName };
-    Launcher launcher { host };
+    FakeLauncherRoles host { libraryName };
+    Launcher launcher { host.roles() };
     std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
     TouchSynthesizer touches { window };
 };
@@ -347,7 +347,7 @@ TEST(LauncherAlone, ItsSearchFieldTypesThroughTheLauncherAsItsDelegate)
     // The search field outlives no launcher: its delegate goes with it.
     {
         std::shared_ptr<TextField> orphan = TextField::create();
-        auto alone = std::make_unique<Launcher>(l.host);
+        auto alone = std::make_unique<Launcher>(l.host.roles());
         alone->outletsForBinding().launcherURLSearchInput = orphan;
         alone->connectSearchField();
         alone.reset();
@@ -410,7 +410,7 @@ TEST(LauncherAlone, ItsActionsRunByTheirInterfaceNamesWhileItLives)
 
     // A launcher that is gone leaves its actions doing nothing.
     ActionRegistry orphaned;
-    auto alone = std::make_unique<Launcher>(l.host);
+    auto alone = std::make_unique<Launcher>(l.host.roles());
     alone->registerActions(orphaned);
     alone.reset();
     orphaned.find("toggleLauncher")(InterfaceObject {});
@@ -530,7 +530,7 @@ TEST(LauncherAlone, DeletingTheOpenDocumentEmptiesTheEditorAndTheLastOneStartsAN
     EXPECT_EQ(l.host.asked.back(), "end document typing");
     EXPECT_NE(std::find(l.host.asked.begin(), l.host.asked.end(), "open document deleted"), l.host.asked.end());
     EXPECT_NE(std::find(l.host.asked.begin(), l.host.asked.end(), "documents emptied"), l.host.asked.end());
-    EXPECT_EQ(l.host.openDocument, FakeLauncherHost::kNoDocument);
+    EXPECT_EQ(l.host.openDocument, FakeLauncherRoles::kNoDocument);
     EXPECT_TRUE(l.stored("scribels_table").empty());
     EXPECT_FALSE(l.launcher.isLauncherVisible()) << "the panel goes with the last document";
 }

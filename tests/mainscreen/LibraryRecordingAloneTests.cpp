@@ -5,7 +5,7 @@
 // is the last session of all three panes; a read-later record is left to the pane's copy; the
 // panes hear nothing while the picture is taken and are put back where they were after it.
 
-#include "support/FakeLauncherHost.h"
+#include "support/FakeLauncherRoles.h"
 #include "support/FakeLibraryRecordingRoles.h"
 #include "support/TestSupport.h"
 
@@ -37,7 +37,7 @@
 #include <vector>
 
 using namespace platform;
-using testsupport::FakeLauncherHost;
+using testsupport::FakeLauncherRoles;
 using testsupport::FakeLibraryRecordingRoles;
 
 namespace {
@@ -61,7 +61,7 @@ struct AloneRecording {
         auto& views = launcher.outletsForBinding();
         for (auto* row : { &views.scribelsScrollView, &views.bookmarksScrollView, &views.RSSScrollView, &views.readLaterScrollView })
             *row = std::make_shared<ScrollView>(Rect(7, 56, 738, 230));
-        roles.store = &launcherHost.library;
+        roles.store = &launcherScreen.library;
     }
 
     // The pane shows the page, with its title, as it does once the page is in.
@@ -74,7 +74,7 @@ struct AloneRecording {
         state.title->setText(title);
     }
 
-    std::vector<LumoItem> stored(const std::string& table) { return launcherHost.library.getLumoRecords_filter(table, ""); }
+    std::vector<LumoItem> stored(const std::string& table) { return launcherScreen.library.getLumoRecords_filter(table, ""); }
 
     static bool hasIconPicture(const LumoItem& record)
     {
@@ -91,8 +91,8 @@ struct AloneRecording {
     }
 
     testsupport::VirtualTime time;
-    FakeLauncherHost launcherHost { recordingLibraryName() };
-    Launcher launcher { launcherHost };
+    FakeLauncherRoles launcherScreen { recordingLibraryName() };
+    Launcher launcher { launcherScreen.roles() };
     FakeLibraryRecordingRoles roles;
     LibraryRecording recording { roles.roles(), launcher };
 };
@@ -219,8 +219,8 @@ TEST(LibraryRecordingAlone, WhileTheSessionIsSavedTheRecordIsTheLastSessionOfAll
     // A document recorded meanwhile stays a document.
     alone.recording.updateLumorandeDB(kDocuments);
 
-    EXPECT_EQ(alone.launcherHost.library.getLumoRecordsCount(kBookmarks), 1);
-    const LumoItem session = alone.launcherHost.library.getLumoRecordWithTitle_tableName(kLastSessionTitle, kBookmarks);
+    EXPECT_EQ(alone.launcherScreen.library.getLumoRecordsCount(kBookmarks), 1);
+    const LumoItem session = alone.launcherScreen.library.getLumoRecordWithTitle_tableName(kLastSessionTitle, kBookmarks);
     EXPECT_TRUE(isSessionRecord(session));
     EXPECT_EQ(session.url1, std::optional<std::string>("http://one.test/"));
     EXPECT_EQ(session.url2, std::optional<std::string>("http://two.test/feed"));

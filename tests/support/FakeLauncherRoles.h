@@ -1,11 +1,11 @@
 #pragma once
 
-// FakeLauncherHost: the screen around the launcher, as small as the feature needs it. A
-// screen view, a real library file of the test's own (rebuilt from the schema, so its four
-// tables start empty) and the open document's index and title; it records what the
-// launcher asks of the screen: the curtain, the document's saving and typing, the items it
-// opens, the item folders it deletes, the commands typed into its search field and the
-// screen's touches.
+// FakeLauncherRoles: the screen around the launcher in every role it asks of it, as small as
+// the feature needs. A screen view, a real library file of the test's own (rebuilt from the
+// schema, so its four tables start empty) and the open document's index and title; it
+// records what the launcher asks of the screen: the curtain, the document's saving and
+// typing, the items it opens, the item folders it deletes, the commands typed into its
+// search field and the screen's touches.
 
 #include "mainscreen/Launcher.h"
 
@@ -22,11 +22,11 @@
 
 namespace testsupport {
 
-class FakeLauncherHost final : public LauncherHost {
+class FakeLauncherRoles final : public LauncherAllRoles {
 public:
     // The library file's name in the documents folder; each test names its own, so that a
     // test starts from empty tables.
-    explicit FakeLauncherHost(const std::string& libraryName) { library.initDb(libraryName); }
+    explicit FakeLauncherRoles(const std::string& libraryName) { library.initDb(libraryName); }
 
     platform::View* launcherScreenView() override { return screen.get(); }
     DbManager* launcherLibrary() override { return withLibrary ? &library : nullptr; }
