@@ -1,9 +1,9 @@
 #pragma once
 
 // What the page commands ask of the screen around them, by the part each role plays: a
-// handful of operations each. One object may play several roles; PageCommandsRoles::playedBy
-// hands all of them from one that plays them all. Operations a screen without the thing
-// asked may skip have empty bodies. The operations keep the screen's names.
+// handful of operations each. One object may play several roles; PageCommandsAllRoles is
+// the base of one that plays them all. Operations a screen without the thing asked may skip
+// have empty bodies. The operations keep the screen's names.
 
 #include <memory>
 #include <string>
@@ -147,4 +147,19 @@ struct PageCommandsRoles {
     {
         return { player, player, player, player, player, player, player, player, player, player };
     }
+};
+
+// Every role at once, for one object that plays them all (the screen, or a test's fake).
+class PageCommandsAllRoles : public PageCommandsPanes,
+                             public PageCommandsBars,
+                             public PageCommandsReading,
+                             public PageCommandsTranslation,
+                             public PageCommandsSpeech,
+                             public PageCommandsAvatar,
+                             public PageCommandsNotices,
+                             public PageCommandsSharing,
+                             public PageCommandsSketch,
+                             public PageCommandsDocument {
+public:
+    PageCommandsRoles roles() { return PageCommandsRoles::playedBy(*this); }
 };

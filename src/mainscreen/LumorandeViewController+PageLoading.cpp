@@ -127,16 +127,7 @@ std::weak_ptr<WebViewDelegate> LumorandeViewController::paneWebDelegate() const
 namespace {
 
 // The screen in every part the page commands ask of it.
-class ScreenForPageCommands final : public PageCommandsPanes,
-                                    public PageCommandsBars,
-                                    public PageCommandsReading,
-                                    public PageCommandsTranslation,
-                                    public PageCommandsSpeech,
-                                    public PageCommandsAvatar,
-                                    public PageCommandsNotices,
-                                    public PageCommandsSharing,
-                                    public PageCommandsSketch,
-                                    public PageCommandsDocument {
+class ScreenForPageCommands final : public PageCommandsAllRoles {
 public:
     explicit ScreenForPageCommands(LumorandeViewController& controller) : c(controller) { }
 
@@ -210,7 +201,7 @@ std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
 {
     auto screen = std::make_shared<ScreenForPageCommands>(*this);
     m_pageCommandsScreen = screen;
-    return std::make_unique<PageCommands>(PageCommandsRoles::playedBy(*screen));
+    return std::make_unique<PageCommands>(screen->roles());
 }
 
 // ======================================================================================

@@ -26,7 +26,7 @@ namespace {
 struct AloneCommands {
     testsupport::VirtualTime time;
     FakePageCommandsRoles host;
-    PageCommands commands { PageCommandsRoles::playedBy(host) };
+    PageCommands commands { host.roles() };
 };
 
 }

@@ -23,16 +23,7 @@
 
 namespace testsupport {
 
-class FakePageCommandsRoles final : public PageCommandsPanes,
-                                    public PageCommandsBars,
-                                    public PageCommandsReading,
-                                    public PageCommandsTranslation,
-                                    public PageCommandsSpeech,
-                                    public PageCommandsAvatar,
-                                    public PageCommandsNotices,
-                                    public PageCommandsSharing,
-                                    public PageCommandsSketch,
-                                    public PageCommandsDocument {
+class FakePageCommandsRoles final : public PageCommandsAllRoles {
 public:
     FakePageCommandsRoles() : world(platform::headless::WebViewWorld::create())
     {
