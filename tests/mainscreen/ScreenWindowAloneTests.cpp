@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 
 using namespace platform;
@@ -26,43 +27,6 @@ using testsupport::FakeScreenWindowRoles;
 using testsupport::ScreenWindowCallLog;
 
 namespace {
-
-struct AloneScreenWindow {
-    explicit AloneScreenWindow(bool pad = true, InterfaceOrientation start = InterfaceOrientation::Portrait) : screen(pad)
-    {
-        platform::Screen::main().setBounds(pad ? Rect(0, 0, 768, 1024) : Rect(0, 0, 320, 480));
-        window.startIn(start);
-        window.outletsForBinding().hideKeyboardButton = hideKeyboardButton;
-        window.outletsForBinding().scribelKeyboardToolBar = keyBar;
-        screen.main->addSubview(keyBar);
-    }
-    ~AloneScreenWindow()
-    {
-        screen.documentText->resignFirstResponder();
-        platform::Screen::main().reset();
-    }
-
-    void began(const std::shared_ptr<Touch>& touch)
-    {
-        const TouchSet touches { touch };
-        window.touchesBegan(touches, Event(touches, 0));
-    }
-    void moved(const std::shared_ptr<Touch>& touch) { window.touchesMoved(TouchSet { touch }); }
-    void ended(const std::shared_ptr<Touch>& touch) { window.touchesEnded(TouchSet { touch }); }
-
-    testsupport::VirtualTime time;
-    FakeScreenWindowRoles screen;
-    ScreenWindow window { screen.roles() };
-    std::shared_ptr<View> hideKeyboardButton { View::create(Rect(10, 10, 40, 40)) };
-    std::shared_ptr<View> keyBar { View::create(Rect(0, 900, 768, 44)) };
-};
-
-void placeViewAtY(const std::shared_ptr<View>& view, double y)
-{
-    Rect frame = view->frame();
-    frame.origin.y = y;
-    view->setFrame(frame);
-}
 
 // Where on the tablet's screen a finger goes down.
 enum class WindowSpot { Page, DocumentBar, DocumentTitle, PaneTwoToolbar, PaneTwoBarBackground, Avatar };
@@ -103,6 +67,77 @@ Point pointAtSpot(WindowSpot spot)
         break;
     }
     return { 100, 500 };
+}
+
+// What the screen hears when a touch down on a page at 100,500 goes on to the page.
+const ScreenWindowCallLog kWindowPageTouchGoesOn { "windowNoteTouchDown 100,500", "windowNoteDocumentToolbarTouched false",
+    "windowCancelPendingResize", "windowDispatchFirstTouch 100,500" };
+// What the screen hears when the keyboard comes up over the document's text and makes room.
+const ScreenWindowCallLog kWindowKeyboardMakesRoom { "windowSetTypingInField true", "windowHideLauncherIfVisible", "windowResizeWebViews",
+    "windowResizeTextEditor" };
+
+struct AloneScreenWindow {
+    explicit AloneScreenWindow(bool pad = true, InterfaceOrientation start = InterfaceOrientation::Portrait) : screen(pad)
+    {
+        platform::Screen::main().setBounds(pad ? Rect(0, 0, 768, 1024) : Rect(0, 0, 320, 480));
+        window.startIn(start);
+        window.outletsForBinding().hideKeyboardButton = hideKeyboardButton;
+        window.outletsForBinding().scribelKeyboardToolBar = keyBar;
+        screen.main->addSubview(keyBar);
+    }
+    ~AloneScreenWindow()
+    {
+        screen.documentText->resignFirstResponder();
+        platform::Screen::main().reset();
+    }
+
+    // A finger on the view at `spot`, continuing `taps` taps.
+    std::shared_ptr<Touch> touchAt(WindowSpot spot, int taps = 1)
+    {
+        return screen.touchOn(viewAtSpot(screen, spot), pointAtSpot(spot), taps);
+    }
+
+    void began(const std::shared_ptr<Touch>& touch)
+    {
+        const TouchSet touches { touch };
+        window.touchesBegan(touches, Event(touches, 0));
+    }
+    void moved(const std::shared_ptr<Touch>& touch) { window.touchesMoved(TouchSet { touch }); }
+    void ended(const std::shared_ptr<Touch>& touch) { window.touchesEnded(TouchSet { touch }); }
+
+    testsupport::VirtualTime time;
+    FakeScreenWindowRoles screen;
+    ScreenWindow window { screen.roles() };
+    std::shared_ptr<View> hideKeyboardButton { View::create(Rect(10, 10, 40, 40)) };
+    std::shared_ptr<View> keyBar { View::create(Rect(0, 900, 768, 44)) };
+};
+
+// A finger at a spot, with or without the sketch on, and what the screen hears of it.
+struct WindowFingerCase {
+    const char* name;
+    WindowSpot spot;
+    bool sketching;
+    ScreenWindowCallLog heard;
+};
+
+// Each case's finger, in a window of its own, does `gesture` once.
+template<std::size_t N>
+void expectEachFinger(const WindowFingerCase (&cases)[N], void (AloneScreenWindow::*gesture)(const std::shared_ptr<Touch>&))
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AloneScreenWindow f;
+        f.screen.sketching = c.sketching;
+        (f.*gesture)(f.touchAt(c.spot));
+        EXPECT_EQ(f.screen.calls, c.heard);
+    }
+}
+
+void placeViewAtY(const std::shared_ptr<View>& view, double y)
+{
+    Rect frame = view->frame();
+    frame.origin.y = y;
+    view->setFrame(frame);
 }
 
 }
@@ -290,8 +325,6 @@ TEST(ScreenWindowAlone, AResizedWindowLaysOutAgainWithoutATurn)
 
 TEST(ScreenWindowAlone, TheKeyboardComingUpMakesRoomForTheDocumentsTextOnly)
 {
-    const ScreenWindowCallLog makesRoom { "windowSetTypingInField true", "windowHideLauncherIfVisible", "windowResizeWebViews",
-        "windowResizeTextEditor" };
     const ScreenWindowCallLog fullScreen { "windowSetTypingInField true", "windowHideLauncherIfVisible" };
     struct Case {
         const char* name;
@@ -309,10 +342,11 @@ TEST(ScreenWindowAlone, TheKeyboardComingUpMakesRoomForTheDocumentsTextOnly)
     const Case cases[] = {
         { "a mail composer's keyboard", true, false, true, true, false, false, {}, Rect(0, 900, 768, 44), 326 },
         { "another field's keyboard", true, false, false, false, false, false, {}, Rect(0, 900, 768, 44), 326 },
-        { "tablet upright", true, false, false, true, false, false, makesRoom, Rect(0, 673, 768, 44), 326 },
-        { "tablet turned", true, true, false, true, false, false, makesRoom, Rect(0, 330, 768, 44), 326 },
-        { "the key bar over the end of the document's text", true, false, false, true, false, true, makesRoom, Rect(0, 356, 768, 44), 326 },
-        { "phone: no key bar", false, false, false, true, false, false, makesRoom, Rect(0, 900, 768, 44), 326 },
+        { "tablet upright", true, false, false, true, false, false, kWindowKeyboardMakesRoom, Rect(0, 673, 768, 44), 326 },
+        { "tablet turned", true, true, false, true, false, false, kWindowKeyboardMakesRoom, Rect(0, 330, 768, 44), 326 },
+        { "the key bar over the end of the document's text", true, false, false, true, false, true, kWindowKeyboardMakesRoom,
+            Rect(0, 356, 768, 44), 326 },
+        { "phone: no key bar", false, false, false, true, false, false, kWindowKeyboardMakesRoom, Rect(0, 900, 768, 44), 326 },
         { "full-screen editor upright", true, false, false, true, true, false, fullScreen, Rect(0, 673, 768, 44), 571 },
         { "full-screen editor turned", true, true, false, true, true, false, fullScreen, Rect(0, 330, 768, 44), 229 },
     };
@@ -347,9 +381,7 @@ TEST(ScreenWindowAlone, TypingGivenAsLaidOutLeavesTheLayout)
 
     f.screen.calls.clear();
     f.window.keyboardWillShow();
-    EXPECT_EQ(f.screen.calls,
-        (ScreenWindowCallLog {
-            "windowSetTypingInField true", "windowHideLauncherIfVisible", "windowResizeWebViews", "windowResizeTextEditor" }));
+    EXPECT_EQ(f.screen.calls, kWindowKeyboardMakesRoom);
     EXPECT_EQ(f.keyBar->frame().origin.y, 673);
 }
 
@@ -391,17 +423,15 @@ TEST(ScreenWindowAlone, ATouchDownGoesOnOnlyWhereNothingElseTakesIt)
         bool takenElsewhere;
         ScreenWindowCallLog heard;
     };
-    const ScreenWindowCallLog goesOn { "windowNoteTouchDown 100,500", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize",
-        "windowDispatchFirstTouch 100,500" };
     ScreenWindowCallLog curtainThenOn { "windowCurtainTouched" };
-    curtainThenOn.insert(curtainThenOn.end(), goesOn.begin(), goesOn.end());
+    curtainThenOn.insert(curtainThenOn.end(), kWindowPageTouchGoesOn.begin(), kWindowPageTouchGoesOn.end());
     const Case cases[] = {
         { "the curtain closes what it covers", &FakeScreenWindowRoles::curtain, true, false, curtainThenOn },
         { "the curtain ends the touch", &FakeScreenWindowRoles::curtain, false, false, { "windowCurtainTouched" } },
         { "the launcher's toolbar", &FakeScreenWindowRoles::launcherToolbar, true, false, {} },
         { "the URL bar", &FakeScreenWindowRoles::URLToolbar, true, false, {} },
         { "a part takes every touch", &FakeScreenWindowRoles::panesArea, true, true, {} },
-        { "the panes", &FakeScreenWindowRoles::panesArea, true, false, goesOn },
+        { "the panes", &FakeScreenWindowRoles::panesArea, true, false, kWindowPageTouchGoesOn },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,16 +458,12 @@ TEST(ScreenWindowAlone, EachTapCountReachesItsOperationWhereItFalls)
     };
     using enum WindowSpot;
     const Case cases[] = {
-        { "a tap on a page", Page, 1,
-            { "windowNoteTouchDown 100,500", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize",
-                "windowDispatchFirstTouch 100,500" } },
+        { "a tap on a page", Page, 1, kWindowPageTouchGoesOn },
         { "a tap on the document's bar is only noted", DocumentBar, 1,
             { "windowNoteTouchDown 100,20", "windowNoteDocumentToolbarTouched true", "windowCancelPendingResize" } },
         { "a tap on the avatar", Avatar, 1,
             { "windowNoteTouchDown 350,650", "windowNoteDocumentToolbarTouched false", "windowAvatarTapped" } },
-        { "a double tap on a page taps it again", Page, 2,
-            { "windowNoteTouchDown 100,500", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize",
-                "windowDispatchFirstTouch 100,500" } },
+        { "a double tap on a page taps it again", Page, 2, kWindowPageTouchGoesOn },
         { "a double tap on pane 2's toolbar shows the pane", PaneTwoToolbar, 2,
             { "windowNoteTouchDown 100,930", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize",
                 "windowShowSelectedTab 2", "windowTwoTapsSoon" } },
@@ -450,9 +476,7 @@ TEST(ScreenWindowAlone, EachTapCountReachesItsOperationWhereItFalls)
             { "windowNoteTouchDown 100,60", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize", "windowTwoTapsSoon" } },
         { "a double tap on the avatar", Avatar, 2,
             { "windowNoteTouchDown 350,650", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize", "windowTwoTapsSoon" } },
-        { "a triple tap on a page", Page, 3,
-            { "windowNoteTouchDown 100,500", "windowNoteDocumentToolbarTouched false", "windowCancelPendingResize",
-                "windowDispatchFirstTouch 100,500" } },
+        { "a triple tap on a page", Page, 3, kWindowPageTouchGoesOn },
         { "a triple tap on the document's bar", DocumentBar, 3,
             { "windowNoteTouchDown 100,20", "windowNoteDocumentToolbarTouched true", "windowCancelPendingResize" } },
         { "four taps", Page, 4, { "windowNoteTouchDown 100,500", "windowNoteDocumentToolbarTouched false" } },
@@ -460,7 +484,7 @@ TEST(ScreenWindowAlone, EachTapCountReachesItsOperationWhereItFalls)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AloneScreenWindow f;
-        f.began(f.screen.touchOn(viewAtSpot(f.screen, c.spot), pointAtSpot(c.spot), c.taps));
+        f.began(f.touchAt(c.spot, c.taps));
         EXPECT_EQ(f.screen.calls, c.heard);
     }
 }
@@ -492,14 +516,8 @@ TEST(ScreenWindowAlone, TheSketchDrawsAStrokeAndADot)
 // is on; the shown avatar is carried; anything else draws while the sketch is on.
 TEST(ScreenWindowAlone, AMovingFingerDragsThePanesByTheirBarsCarriesTheAvatarOrDraws)
 {
-    struct Case {
-        const char* name;
-        WindowSpot spot;
-        bool sketching;
-        ScreenWindowCallLog heard;
-    };
     using enum WindowSpot;
-    const Case cases[] = {
+    const WindowFingerCase cases[] = {
         { "pane 2's toolbar", PaneTwoToolbar, false, { "windowCancelPendingResize and halo", "windowDragPanes 100,930" } },
         { "pane 2's bar beside its toolbar", PaneTwoBarBackground, false,
             { "windowCancelPendingResize and halo", "windowDragPanes 600,930" } },
@@ -510,17 +528,11 @@ TEST(ScreenWindowAlone, AMovingFingerDragsThePanesByTheirBarsCarriesTheAvatarOrD
         { "a page", Page, false, {} },
         { "the document's bar", DocumentBar, false, {} },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        AloneScreenWindow f;
-        f.screen.sketching = c.sketching;
-        f.moved(f.screen.touchOn(viewAtSpot(f.screen, c.spot), pointAtSpot(c.spot)));
-        EXPECT_EQ(f.screen.calls, c.heard);
-    }
+    expectEachFinger(cases, &AloneScreenWindow::moved);
 
     AloneScreenWindow hidden;
     hidden.screen.avatarShown = false;
-    hidden.moved(hidden.screen.touchOn(viewAtSpot(hidden.screen, Avatar), pointAtSpot(Avatar)));
+    hidden.moved(hidden.touchAt(Avatar));
     EXPECT_EQ(hidden.screen.calls, ScreenWindowCallLog {}) << "a hidden avatar is not carried";
 }
 
@@ -528,24 +540,12 @@ TEST(ScreenWindowAlone, AMovingFingerDragsThePanesByTheirBarsCarriesTheAvatarOrD
 // and the avatar.
 TEST(ScreenWindowAlone, ALiftLetsTheAvatarGoAndEndsTheStrokeOffTheBarsAndTheAvatar)
 {
-    struct Case {
-        const char* name;
-        WindowSpot spot;
-        bool sketching;
-        ScreenWindowCallLog heard;
-    };
     using enum WindowSpot;
-    const Case cases[] = {
+    const WindowFingerCase cases[] = {
         { "a page while sketching", Page, true, { "windowReleaseAvatar", "windowSketchEnded" } },
         { "a page", Page, false, { "windowReleaseAvatar" } },
         { "a pane's bar while sketching", PaneTwoBarBackground, true, { "windowReleaseAvatar" } },
         { "the avatar while sketching", Avatar, true, { "windowReleaseAvatar" } },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        AloneScreenWindow f;
-        f.screen.sketching = c.sketching;
-        f.ended(f.screen.touchOn(viewAtSpot(f.screen, c.spot), pointAtSpot(c.spot)));
-        EXPECT_EQ(f.screen.calls, c.heard);
-    }
+    expectEachFinger(cases, &AloneScreenWindow::ended);
 }
