@@ -1,7 +1,6 @@
 #include "mainscreen/HaloMenuViewController.h"
 
 #include "mainscreen/HaloMenuButton.h"
-#include "mainscreen/MainInterface.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -116,7 +115,7 @@ HaloMenu HaloMenuViewController::loadMenu(std::string_view fileName)
 
 void HaloMenuViewController::loadView()
 {
-    mainscreen::registerInterfaces();
+    registerInterface();
     auto self = sharedAs<HaloMenuViewController>();
     auto loaded = InterfaceBuilder::load(kInterfaceName, self, self);
     if (!loaded.ok()) {

@@ -172,6 +172,10 @@ public:
     Action actionNamed(const std::string& name) override;
 
 private:
+    // Registers the menu's view definition (HaloMenuViewController+Interface.cpp) under
+    // kInterfaceName; later calls do nothing.
+    static void registerInterface();
+
     void open(platform::Point point, const HaloMenu& menu);
     std::shared_ptr<HaloMenuButton> makeButton();
     void tellDelegate(const char* selector, const platform::Dictionary& item,

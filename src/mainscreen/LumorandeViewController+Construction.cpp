@@ -10,7 +10,6 @@
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "library/LibrarySchema.h"
-#include "mainscreen/MainInterface.h"
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NetworkMonitor.h"
@@ -150,12 +149,11 @@ std::optional<Color> LumorandeViewController::colorFromText(const std::string& t
 
 void LumorandeViewController::loadView()
 {
-    mainscreen::registerInterfaces();
     InterfaceOrientation orientation = Device::current().orientation();
     screenWindow().startIn(orientation);
 
     auto self = sharedAs<LumorandeViewController>();
-    auto loaded = InterfaceBuilder::load(mainscreen::kControllerInterfaceName, self, self);
+    auto loaded = InterfaceBuilder::load(kInterfaceName, self, self);
     if (!loaded.ok()) {
         platform::log("Could not load the main screen: " + loaded.error().localizedDescription());
         ViewController::loadView();

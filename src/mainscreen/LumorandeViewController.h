@@ -209,6 +209,9 @@ public:
     std::unique_ptr<DbManager> dbManager;
 
     // ---- Construction and shell (+Construction.cpp) ----
+    // The view loads from the interface definition of this name, which the interface
+    // builder registers (mainscreen::registerInterfaces) before a controller is made.
+    static constexpr const char* kInterfaceName = "LumorandeViewController";
     void loadView() override;
     void viewDidLoad() override;
     static bool isPad();

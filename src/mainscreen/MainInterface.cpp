@@ -1,6 +1,5 @@
 #include "mainscreen/MainInterface.h"
 
-#include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterfaceAreas.h"
@@ -8,10 +7,8 @@
 #include "mainscreen/SPSplashScreen.h"
 #include "mainscreen/StartupPreparation.h"
 
-#include "platform/ui/Accessibility.h"
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/InterfaceBuilder.h"
 #include "platform/ui/Label.h"
@@ -73,27 +70,6 @@ Result<void> defineController(InterfaceBuilder& builder)
     return tree.finish();
 }
 
-Result<void> defineHaloMenu(InterfaceBuilder& builder)
-{
-    Rect area = Screen::main().boundsForOrientation();
-    auto view = std::make_shared<HaloMenuView>(area);
-    view->setBackgroundColor(Color::clear());
-    view->setOpaque(false);
-    auto background = Button::create(ButtonType::Custom, Rect(0, 0, area.width(), area.height()));
-    background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    // A tap anywhere around the ring closes it; a screen reader closes it by its middle button.
-    Accessibility curtain;
-    curtain.role = AccessibleRole::Hidden;
-    setAccessibility(*background, std::move(curtain));
-    view->addSubview(background);
-    builder.add("view", InterfaceObject { view, nullptr });
-    builder.add("bgButton", InterfaceObject { background, nullptr });
-    TRY(builder.connectOutlet(InterfaceBuilder::kOwner, "view", "view"));
-    TRY(builder.connectOutlet(InterfaceBuilder::kOwner, "bgButton", "bgButton"));
-    TRY(builder.connectAction("bgButton", ControlEventTouchUpInside, InterfaceBuilder::kOwner, "didPressDismissMenu"));
-    return {};
-}
-
 // The main interface's owner is the application: its one outlet is the delegate.
 class ApplicationOwner final : public Bindable {
 public:
@@ -144,8 +120,7 @@ void registerInterfaces()
     static std::once_flag once;
     std::call_once(once, [] {
         InterfaceBuilder::registerInterface(kMainInterfaceName, defineMainWindow);
-        InterfaceBuilder::registerInterface(kControllerInterfaceName, defineController);
-        InterfaceBuilder::registerInterface(HaloMenuViewController::kInterfaceName, defineHaloMenu);
+        InterfaceBuilder::registerInterface(LumorandeViewController::kInterfaceName, defineController);
     });
 }
 

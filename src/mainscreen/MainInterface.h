@@ -7,7 +7,9 @@
 //   "LumorandeViewController"  the main screen's view tree and the controller's outlets,
 //                              laid out for the device (tablet or phone) and the current
 //                              interface orientation
-//   "HaloMenuViewController"   the halo menu's view and background button
+// The builder knows the controller; the controller only loads its definition by name, so
+// whatever makes a controller registers the definitions first. The halo menu registers
+// its own view's definition.
 //
 // loadMainInterface builds "MainWindow" and makes its delegate the application's.
 
@@ -21,9 +23,8 @@ class LumorandeAppDelegate;
 namespace mainscreen {
 
 inline constexpr const char* kMainInterfaceName = "MainWindow";
-inline constexpr const char* kControllerInterfaceName = "LumorandeViewController";
 
-// Registers the three definitions; later calls do nothing.
+// Registers the two definitions; later calls do nothing.
 void registerInterfaces();
 
 // Builds the main interface and installs its delegate as the application's delegate.

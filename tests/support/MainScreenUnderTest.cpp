@@ -7,6 +7,7 @@
 #include "library/DbManager.h"
 #include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/LumorandeAppDelegate.h"
+#include "mainscreen/MainInterface.h"
 #include "views/PVPopoverController.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -47,11 +48,13 @@ private:
 MainScreenUnderTest::MainScreenUnderTest(std::vector<std::string>& constructionSteps)
     : m_controller(std::make_shared<StepFollowingController>(constructionSteps))
 {
+    mainscreen::registerInterfaces();
     m_controller->view();
 }
 
 MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<LumorandeViewController>())
 {
+    mainscreen::registerInterfaces();
     m_controller->view();
 }
 
