@@ -36,7 +36,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 extern "C" {
 #include <mkdio.h>
@@ -68,12 +67,10 @@ bool isWebOrRelativePicture(std::string_view address)
 }
 
 // The renderer's own picture elements (raw HTML is escaped, so every element is its own)
-// with any other address become their alternative text.
-std::string withoutUnsafePictures(std::string_view html)
+// with any other address become their alternative text; the rest is appended as it is.
+void appendWithoutUnsafePictures(std::string_view html, std::string& kept)
 {
     static constexpr std::string_view kOpen = "<img src=\"";
-    std::string kept;
-    kept.reserve(html.size());
     std::size_t from = 0;
     for (std::size_t at; (at = html.find(kOpen, from)) != std::string::npos;) {
         const std::size_t valueEnd = html.find('"', at + kOpen.size());
@@ -96,7 +93,62 @@ std::string withoutUnsafePictures(std::string_view html)
         from = tagEnd + 1;
     }
     kept.append(html, from);
-    return kept;
+}
+
+// A text's HTML as the renderer made it, in the renderer's own buffer (alive as long as
+// this is): a stream to collect it would grow and copy megabytes of it in steps.
+class RenderedMarkdown {
+public:
+    explicit RenderedMarkdown(const std::string& text)
+    {
+        if (text.size() > static_cast<std::size_t>(INT_MAX))
+            return;
+        m_document = mkd_string(text.data(), static_cast<int>(text.size()), kMarkdownFlags);
+        if (!m_document || !mkd_compile(m_document, kMarkdownFlags))
+            return;
+        char* html = nullptr;
+        const int size = mkd_document(m_document, &html);
+        if (size > 0 && html)
+            m_html = std::string_view(html, static_cast<std::size_t>(size));
+    }
+    ~RenderedMarkdown()
+    {
+        if (m_document)
+            mkd_cleanup(m_document);
+    }
+    RenderedMarkdown(const RenderedMarkdown&) = delete;
+    RenderedMarkdown& operator=(const RenderedMarkdown&) = delete;
+
+    // The preview's HTML: unsafe pictures dropped, ended by a line break as the renderer
+    // ends a page it writes out; nothing for an empty page.
+    std::size_t previewSize() const { return m_html.empty() ? 0 : m_html.size() + 1; }
+    void appendPreviewHTML(std::string& out) const
+    {
+        if (m_html.empty())
+            return;
+        appendWithoutUnsafePictures(m_html, out);
+        out.push_back('\n');
+    }
+
+private:
+    MMIOT* m_document { nullptr };
+    std::string_view m_html;
+};
+
+constexpr std::string_view kPageHead
+    = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"";
+constexpr std::string_view kPageBody = "\"></head><body>";
+constexpr std::string_view kPageEnd = "</body></html>";
+
+// The page up to its body, with room for a body of `bodySize` and the page's end: one
+// allocation for the page, whose body may be megabytes.
+std::string pageUpToBody(std::size_t bodySize)
+{
+    const std::string_view policy = DocumentEditor::previewPagePolicy();
+    std::string page;
+    page.reserve(kPageHead.size() + policy.size() + kPageBody.size() + bodySize + kPageEnd.size());
+    page.append(kPageHead).append(policy).append(kPageBody);
+    return page;
 }
 
 }
@@ -238,32 +290,17 @@ const char* DocumentEditor::previewPagePolicy()
 
 std::string DocumentEditor::previewPage(const std::string& body)
 {
-    static constexpr std::string_view kHead
-        = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"";
-    static constexpr std::string_view kBody = "\"></head><body>";
-    static constexpr std::string_view kEnd = "</body></html>";
-    const std::string_view policy = previewPagePolicy();
-    // One allocation for the page: the body may be megabytes.
-    std::string page;
-    page.reserve(kHead.size() + policy.size() + kBody.size() + body.size() + kEnd.size());
-    page.append(kHead).append(policy).append(kBody).append(body).append(kEnd);
+    std::string page = pageUpToBody(body.size());
+    page.append(body).append(kPageEnd);
     return page;
 }
 
 std::string DocumentEditor::markdownHTML(const std::string& text)
 {
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-        return {};
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    if (!out)
-        return {};
-    if (MMIOT* document = mkd_string(text.data(), static_cast<int>(text.size()), kMarkdownFlags))
-        markdown(document, out, kMarkdownFlags); // releases the document
-    std::fclose(out);
-    std::string html = buffer ? withoutUnsafePictures(std::string_view(buffer, size)) : std::string();
-    std::free(buffer);
+    const RenderedMarkdown rendered(text);
+    std::string html;
+    html.reserve(rendered.previewSize());
+    rendered.appendPreviewHTML(html);
     return html;
 }
 
@@ -276,7 +313,12 @@ void DocumentEditor::previewMarkDownHTML_webView(const std::string& text, WebVie
 
 std::string markdownPreviewPage(const std::string& text)
 {
-    std::string html = DocumentEditor::markdownHTML(text);
+    // The HTML is written once, into the page; the preview file is written from there.
+    const RenderedMarkdown rendered(text);
+    std::string page = pageUpToBody(rendered.previewSize());
+    const std::size_t bodyStart = page.size();
+    rendered.appendPreviewHTML(page);
+    const std::string_view html = std::string_view(page).substr(bodyStart);
     auto path = Folders::guardedPath(Folders::temporary(), kPreviewFileName);
     if (path.ok()) {
         // The page shows the HTML as written; reading the file back would only copy it.
@@ -285,8 +327,9 @@ std::string markdownPreviewPage(const std::string& text)
             platform::log("Could not write the preview: " + written.error().localizedDescription());
     }
     if (!text::isValidUTF8(html))
-        html.clear();
-    return DocumentEditor::previewPage(html);
+        page.resize(bodyStart);
+    page.append(kPageEnd);
+    return page;
 }
 
 void DocumentEditor::previewHTMLScribel()
