@@ -15,11 +15,8 @@ using namespace platform;
 
 namespace {
 
+// The file path's read size, and the window zlib inflates pieces into.
 constexpr std::size_t kDecompressChunkSize = 262144;
-// Room for the output of a piece of input, before it grows by doubling: text and markup
-// inflate to about four times their compressed size.
-constexpr std::size_t kExpectedGrowth = 4;
-constexpr std::size_t kLeastRoom = 16384;
 // zlib counts its output room in 32 bits.
 constexpr std::uint64_t kLargestStep = 1u << 30;
 
@@ -114,9 +111,10 @@ std::optional<Data> NetDataDecompressor::uncompressBytes_length_error(const std:
 
 bool NetDataDecompressor::inflateInto(const std::uint8_t* bytes, std::size_t length, Data& output, Error* error)
 {
-    // Inflated straight into the result, which grows geometrically: no window to copy from,
-    // and back references find their bytes in the output itself. Room made and left unused
-    // is cut off at the end.
+    // Room made in the output beforehand (a whole body sized by its trailer) is inflated
+    // into straight. Otherwise zlib writes into the window, and what it made is appended:
+    // one copy at the size the piece inflated to, where growing the output in steps would
+    // clear and copy more than that. Room made and left unused is cut off at the end.
     const std::size_t before = output.size();
     std::size_t filled = before;
     const std::uint64_t allowed = m_maximumOutput - std::min(m_maximumOutput, m_produced);
@@ -127,18 +125,23 @@ bool NetDataDecompressor::inflateInto(const std::uint8_t* bytes, std::size_t len
     // Until the input is used up and the output came back with room to spare: a full
     // output may leave more waiting inside zlib.
     do {
-        if (filled == output.size()) {
-            const bool reserved = output.capacity() > filled;
-            output.resize(reserved ? output.capacity() : std::max({ filled + length * kExpectedGrowth, filled * 2, kLeastRoom }));
-        }
+        if (filled == output.size() && output.capacity() > filled)
+            output.resize(output.capacity());
+        const bool intoOutput = filled < output.size();
+        if (!intoOutput && !m_window)
+            m_window = std::make_unique_for_overwrite<std::uint8_t[]>(kDecompressChunkSize);
+        std::uint8_t* target = intoOutput ? output.data() + filled : m_window.get();
+        const std::size_t space = intoOutput ? output.size() - filled : kDecompressChunkSize;
         // One byte past the bound is room enough to see it passed.
         const std::uint64_t left = allowed - std::min<std::uint64_t>(allowed, filled - before);
         const std::uint64_t budget = left == kUnlimited ? left : left + 1;
-        const std::size_t room = std::size_t(std::min<std::uint64_t>({ output.size() - filled, budget, kLargestStep }));
-        z.next_out = output.data() + filled;
+        const std::size_t room = std::size_t(std::min<std::uint64_t>({ space, budget, kLargestStep }));
+        z.next_out = target;
         z.avail_out = static_cast<uInt>(room);
         int status = inflate(&z, Z_NO_FLUSH);
         const std::size_t made = room - z.avail_out;
+        if (!intoOutput)
+            output.insert(output.end(), target, target + made);
         filled += made;
         if (filled - before > allowed) {
             if (error)

@@ -48,6 +48,8 @@ private:
 
     struct Stream;
     std::unique_ptr<Stream> m_stream;
+    // Where pieces are inflated before they are appended, made at the first piece.
+    std::unique_ptr<std::uint8_t[]> m_window;
     bool m_streamReady { false };
     std::uint64_t m_maximumOutput;
     std::uint64_t m_produced { 0 };
