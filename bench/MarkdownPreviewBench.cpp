@@ -1,7 +1,8 @@
 // The document preview of a 1 MB Markdown document (the whole page the preview loads, its
 // HTML written to the preview file on the way) beside discount alone turning the same text
-// into HTML (the call the preview wraps) and beside cmark-gfm with its table, strikethrough
-// and autolink extensions (what a user would reach for instead), when it is installed.
+// into HTML in its own buffer (the calls the preview wraps) and beside cmark-gfm with its
+// table, strikethrough and autolink extensions (what a user would reach for instead), when
+// it is installed.
 
 #include "BenchSupport.h"
 
@@ -68,14 +69,13 @@ void DiscountAlone(benchmark::State& state)
     const std::string& text = document();
     const int flags = MKD_NOHTML | MKD_SAFELINK | MKD_NO_EXT;
     for (auto _ : state) {
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        FILE* out = open_memstream(&buffer, &size);
-        if (MMIOT* document = mkd_string(text.data(), int(text.size()), flags))
-            markdown(document, out, flags);
-        std::fclose(out);
-        benchmark::DoNotOptimize(buffer);
-        std::free(buffer);
+        MMIOT* document = mkd_string(text.data(), int(text.size()), flags);
+        char* html = nullptr;
+        if (!document || !mkd_compile(document, flags) || mkd_document(document, &html) < int(text.size() / 2))
+            state.SkipWithError("discount's page is too short");
+        benchmark::DoNotOptimize(html);
+        if (document)
+            mkd_cleanup(document);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
 }
