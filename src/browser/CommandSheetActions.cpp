@@ -114,11 +114,11 @@ void CommandSheetActions::saveCurrentPageAsPDF()
     if (!state)
         return;
     browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
-    if (state->activityInd)
-        state->activityInd->startAnimating();
+    if (state->views().activityInd)
+        state->views().activityInd->startAnimating();
     browser::setNetworkActivity(true);
-    browser::setHidden(state->title, true);
-    browser::setHidden(state->haloBrowserMenuButton, true);
+    browser::setHidden(state->views().title, true);
+    browser::setHidden(state->views().haloBrowserMenuButton, true);
     m_roles.panes.saveReadLaterOfflineSoon(current);
 }
 

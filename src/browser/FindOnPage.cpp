@@ -156,15 +156,15 @@ void FindOnPage::closeSearchToolBar(const Button* sender)
     if (PaneState* state = m_host.pane(number)) {
         const std::size_t index = indexOf(number);
         browser::evaluateLater(*state, "JSL.close();");
-        browser::setHidden(state->URLSearchToolBar, true);
+        browser::setHidden(state->views().URLSearchToolBar, true);
         showCount(m_views.findOnPageControl[index], "0/0");
         resign(m_views.paneFindOnPage[index]);
-        resign(state->URLSearchInput);
+        resign(state->views().URLSearchInput);
         m_resultsIndex[index] = 0;
         m_nTotalResults[index] = "0";
         if (m_views.paneFindOnPage[index])
             m_views.paneFindOnPage[index]->setText("");
-        browser::setHidden(state->title, false);
+        browser::setHidden(state->views().title, false);
         browser::setTitleFromPage(*state, weak_from_this());
     }
     m_previousKeywords.clear();
@@ -175,8 +175,8 @@ void FindOnPage::keepPanePlaces()
     for (int number = 1; number <= 3; ++number) {
         auto& kept = m_framesBeforeFind[indexOf(number)];
         PaneState* state = m_host.pane(number);
-        if (state && state->browserView && state->webView && !kept)
-            kept = std::make_pair(state->browserView->frame(), state->webView->frame());
+        if (state && state->views().browserView && state->views().webView && !kept)
+            kept = std::make_pair(state->views().browserView->frame(), state->views().webView->frame());
     }
 }
 
@@ -185,16 +185,18 @@ bool FindOnPage::placeBarUnderPage(int number)
     PaneState* state = m_host.pane(number);
     const auto& bar = m_views.searchToolBar;
     auto screen = bar ? bar->superview() : nullptr;
-    if (!state || !state->webView || !screen || state->webView->isHidden() || (state->browserView && state->browserView->isHidden()))
+    if (!state || !state->views().webView || !screen || state->views().webView->isHidden()
+        || (state->views().browserView && state->views().browserView->isHidden()))
         return false;
     const double height = bar->frame().height();
-    const Rect page = state->webView->convertRectToView(state->webView->bounds(), screen.get()).intersection(screen->bounds());
+    const Rect page
+        = state->views().webView->convertRectToView(state->views().webView->bounds(), screen.get()).intersection(screen->bounds());
     if (page.isEmpty() || page.height() < 2 * height)
         return false;
     keepPanePlaces();
-    Rect web = state->webView->frame();
+    Rect web = state->views().webView->frame();
     web.size.height -= height;
-    state->webView->setFrame(web);
+    state->views().webView->setFrame(web);
     auto field = m_views.findOnPage;
     auto steps = m_views.sharedControl;
     // Done keeps its place at the right end; the steps end before it.
@@ -216,7 +218,7 @@ bool FindOnPage::placeBarUnderPage(int number)
 void FindOnPage::findOnPageThread(int number)
 {
     PaneState* state = m_host.pane(number);
-    if (!state || !state->webView)
+    if (!state || !state->views().webView)
         return;
     const std::string text = m_views.findOnPage ? m_views.findOnPage->text() : std::string();
     if (number == 1) {
@@ -228,7 +230,7 @@ void FindOnPage::findOnPageThread(int number)
         return;
     }
     browser::evaluateLater(*state, m_host.utilitiesScript());
-    browser::highlightAllOccurencesOfString(*state->webView, text);
+    browser::highlightAllOccurencesOfString(*state->views().webView, text);
 }
 
 void FindOnPage::resetFindOnPage()
@@ -285,10 +287,10 @@ void FindOnPage::searchToolBarDone()
         PaneState* state = m_host.pane(number);
         if (!state || !kept)
             continue;
-        if (state->browserView)
-            state->browserView->setFrame(kept->first);
-        if (state->webView)
-            state->webView->setFrame(kept->second);
+        if (state->views().browserView)
+            state->views().browserView->setFrame(kept->first);
+        if (state->views().webView)
+            state->views().webView->setFrame(kept->second);
         kept.reset();
     }
     Animation::commitAnimations();

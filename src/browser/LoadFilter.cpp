@@ -145,7 +145,7 @@ void LoadFilter::askPage(WebView& webView, const std::string& script, PageAnswer
         if (!self || !view)
             return;
         PaneState* state = self->m_roles.panes.pane(self->m_roles.panes.paneNumberOf(*view));
-        if (state && state->webView == view)
+        if (state && state->views().webView == view)
             answered(*state, *view, answer);
     });
 }
@@ -190,7 +190,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
 // person is typing into the line stays theirs.
 void LoadFilter::showPageAddress(int number, PaneState& state, const std::optional<net::URLRequest>& committed)
 {
-    auto& line = state.URLSearchInput;
+    auto& line = state.views().URLSearchInput;
     if (!line || line->isFirstResponder())
         return;
     if (m_roles.feeds.isRSSActivated(number)) {
@@ -235,12 +235,12 @@ void LoadFilter::_finishedLoading(WebView&)
     PaneState& third = *m_roles.panes.pane(3);
     third.historyStepArrived();
     platform::log("WebView 3  Finished!");
-    if (!third.webView) {
+    if (!third.views().webView) {
         browser::setTitle(third, "");
         return;
     }
-    third.webView->evaluateJavaScript_completionHandler(kCalloutOffScript, nullptr);
-    askPage(*third.webView, "document.title", [](PaneState& pane, WebView& view, const std::string& title) {
+    third.views().webView->evaluateJavaScript_completionHandler(kCalloutOffScript, nullptr);
+    askPage(*third.views().webView, "document.title", [](PaneState& pane, WebView& view, const std::string& title) {
         // A PDF is named by its file, whatever its document says.
         browser::setTitle(pane, endsWithPDF(view.request()) ? view.request()->url().lastPathComponent() : title);
     });
@@ -260,7 +260,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
     platform::log(loggedTexts[number - 1]);
     state->markDOMLoaded();
 
-    browser::setHidden(state->logoGoogle, true);
+    browser::setHidden(state->views().logoGoogle, true);
     // The page's title names the pane; a PDF shown as itself is named by its file.
     const bool namedByFile = !m_roles.attention.isTypingInLauncher() && !m_roles.feeds.isReaderActivated(number)
         && !m_roles.feeds.isRSSActivated(number) && endsWithPDF(webView.request());
@@ -273,28 +273,28 @@ void LoadFilter::_DOMLoaded(WebView& webView)
 
     if (m_roles.feeds.isReaderActivated(number)) {
         state->forgetDetectedLanguage();
-        browser::setHidden(state->logoGoogle, true);
+        browser::setHidden(state->views().logoGoogle, true);
         if (number != 3)
             state->skipFeedAndArticleDetection();
-        browser::setHidden(state->webStop, true);
-        if (state->activityInd)
-            state->activityInd->stopAnimating();
+        browser::setHidden(state->views().webStop, true);
+        if (state->views().activityInd)
+            state->views().activityInd->stopAnimating();
         browser::setNetworkActivity(false);
         if (browser::isPaneShown(*state, number))
-            browser::setHidden(state->title, false);
+            browser::setHidden(state->views().title, false);
         if (number == 1)
-            browser::setHidden(state->haloBrowserMenuButton, false);
+            browser::setHidden(state->views().haloBrowserMenuButton, false);
         return;
     }
     if (m_roles.feeds.isRSSActivated(number)) {
-        browser::setHidden(state->webStop, true);
-        if (state->activityInd)
-            state->activityInd->stopAnimating();
+        browser::setHidden(state->views().webStop, true);
+        if (state->views().activityInd)
+            state->views().activityInd->stopAnimating();
         browser::setNetworkActivity(false);
         if (browser::isPaneShown(*state, number))
-            browser::setHidden(state->title, false);
+            browser::setHidden(state->views().title, false);
         if (number != 3)
-            browser::setHidden(state->haloBrowserMenuButton, false);
+            browser::setHidden(state->views().haloBrowserMenuButton, false);
         if (number == 1)
             platform::log(format("RSS feed:%@", m_roles.feeds.RSSfeeds(number)));
         return;
@@ -341,10 +341,10 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         }
         for (int n = 1; n <= 3; ++n) {
             PaneState& each = *m_roles.panes.pane(n);
-            browser::setHidden(each.logoGoogle, true);
+            browser::setHidden(each.views().logoGoogle, true);
             browser::showResting(each, n == 2 ? 2 : 1);
             browser::setTitle(each, "");
-            browser::setHidden(each.URLSearchButton, false);
+            browser::setHidden(each.views().URLSearchButton, false);
         }
         return;
     case -1202:
@@ -407,7 +407,7 @@ void LoadFilter::pageHostNotFound(int number, const std::string& address)
         host = unfound;
     unfound.clear();
     browser::showResting(state, number);
-    browser::setHidden(state.logoGoogle, true);
+    browser::setHidden(state.views().logoGoogle, true);
     m_roles.notices.notify(
         browser::paneNoticeTitle(number), format("The page could not be opened: %@ cannot be found.", host), kUnfoundHostNoticeTime);
 }
@@ -447,11 +447,12 @@ void LoadFilter::detectRSSReader(int number)
         if (found)
             browser::setHidden(m_roles.bars.feedButton(), false);
     };
-    if (!state->webView) {
+    if (!state->views().webView) {
         take(*state, {});
         return;
     }
-    askPage(*state->webView, "getRSSfeed()", [take](PaneState& pane, WebView&, const std::string& RSSfeeds) { take(pane, RSSfeeds); });
+    askPage(
+        *state->views().webView, "getRSSfeed()", [take](PaneState& pane, WebView&, const std::string& RSSfeeds) { take(pane, RSSfeeds); });
 }
 
 void LoadFilter::detectArticle(int)
@@ -464,7 +465,7 @@ void LoadFilter::detectArticle(int)
         third.articleDetected(true);
         return;
     }
-    if (third.webView && endsWithPDF(third.webView->request())) {
+    if (third.views().webView && endsWithPDF(third.views().webView->request())) {
         browser::setHidden(m_roles.bars.readerButton(), true);
         browser::setHidden(m_roles.bars.readAloudButton(), true);
         third.articleDetected(false);
@@ -475,12 +476,12 @@ void LoadFilter::detectArticle(int)
         if (answer != "false")
             pane.articleDetected(true);
     };
-    if (!third.webView) {
+    if (!third.views().webView) {
         take(third, {});
         return;
     }
     // The utilities define isArticle; the page answers in the order it was asked.
     if (!m_roles.panes.utilitiesScript().empty())
-        third.webView->evaluateJavaScript_completionHandler(m_roles.panes.utilitiesScript(), nullptr);
-    askPage(*third.webView, "isArticle()", [take](PaneState& pane, WebView&, const std::string& answer) { take(pane, answer); });
+        third.views().webView->evaluateJavaScript_completionHandler(m_roles.panes.utilitiesScript(), nullptr);
+    askPage(*third.views().webView, "isArticle()", [take](PaneState& pane, WebView&, const std::string& answer) { take(pane, answer); });
 }

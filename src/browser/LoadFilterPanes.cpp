@@ -50,14 +50,14 @@ bool LoadFilter::openNewWindowLink(const Load& load)
     webView.setDelegate({});
     if (webView.isLoading())
         webView.stopLoading();
-    browser::setHidden(state.webStop, false);
-    if (state.activityInd)
-        state.activityInd->startAnimating();
+    browser::setHidden(state.views().webStop, false);
+    if (state.views().activityInd)
+        state.views().activityInd->startAnimating();
     browser::setNetworkActivity(true);
     if (load.number == 1 || browser::isPaneShown(state, load.number))
-        browser::setHidden(state.title, true);
-    browser::setHidden(state.haloBrowserMenuButton, true);
-    browser::setHidden(state.logoGoogle, true);
+        browser::setHidden(state.views().title, true);
+    browser::setHidden(state.views().haloBrowserMenuButton, true);
+    browser::setHidden(state.views().logoGoogle, true);
     m_roles.commands.setPaneTranslated(load.number, true);
     state.prepareForLoad(target);
     m_roles.feeds.setReaderActivated(load.number, false);
@@ -119,7 +119,7 @@ Verdict LoadFilter::followPageLink(const Load& load)
     m_isOfflineHTML = false;
     m_roles.feeds.setReaderActivated(load.number, false);
     m_roles.commands.setPaneTranslated(load.number, false);
-    browser::setHidden(state.logoGoogle, true);
+    browser::setHidden(state.views().logoGoogle, true);
     browser::showBusy(state);
     state.prepareForLoad();
     return std::nullopt;
@@ -166,13 +166,13 @@ void LoadFilter::noteNavigation(const Load& load)
             // An offline copy is being opened.
             m_roles.feeds.setReaderActivated(load.number, true);
             m_isOfflineHTML = true;
-            if (state.activityInd)
-                state.activityInd->stopAnimating();
+            if (state.views().activityInd)
+                state.views().activityInd->stopAnimating();
             browser::setNetworkActivity(false);
             if (browser::isPaneShown(state, load.number))
-                browser::setHidden(state.title, false);
-            browser::setHidden(state.haloBrowserMenuButton, false);
-            browser::setHidden(state.webStop, true);
+                browser::setHidden(state.views().title, false);
+            browser::setHidden(state.views().haloBrowserMenuButton, false);
+            browser::setHidden(state.views().webStop, true);
         }
         if (state.isLoadingTopPage()) {
             m_roles.bars.setURLBarText("");
@@ -209,6 +209,6 @@ bool LoadFilter::admitPageLoad(const Load& load)
         browser::setHidden(m_roles.bars.feedButton(), true);
         browser::setHidden(m_roles.bars.readAloudButton(), true);
     }
-    browser::setHidden(state.logoGoogle, true);
+    browser::setHidden(state.views().logoGoogle, true);
     return true;
 }

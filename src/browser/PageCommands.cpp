@@ -28,8 +28,8 @@ constexpr double kAvatarTalkDelay = 1.0;
 
 void stopSpinner(PaneState& pane)
 {
-    if (pane.activityInd)
-        pane.activityInd->stopAnimating();
+    if (pane.views().activityInd)
+        pane.views().activityInd->stopAnimating();
     browser::setNetworkActivity(false);
 }
 
@@ -143,8 +143,8 @@ bool PageCommands::processURL(const std::string& urlText)
         PaneState& state = *m_roles.panes.pane(number);
         browser::evaluateLater(state, kTouchCalloutScript);
         if (command.number > 3 || browser::isPaneShown(state, number))
-            browser::setHidden(state.title, false);
-        browser::setHidden(state.webStop, true);
+            browser::setHidden(state.views().title, false);
+        browser::setHidden(state.views().webStop, true);
         if (command.number > 3)
             m_roles.reading.setReaderActivated(number, true);
         stopSpinner(state);
@@ -190,12 +190,12 @@ bool PageCommands::processURL(const std::string& urlText)
     case PageCommandKind::TranslationFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
         PaneState& state = *m_roles.panes.pane(number);
-        browser::setHidden(state.logoGoogle, true);
+        browser::setHidden(state.views().logoGoogle, true);
         m_roles.translation.setPaneTranslated(number, true);
         stopSpinner(state);
         if (browser::isPaneShown(state, number))
-            browser::setHidden(state.title, false);
-        browser::setHidden(state.webStop, true);
+            browser::setHidden(state.views().title, false);
+        browser::setHidden(state.views().webStop, true);
         m_roles.translation.translationFinished(number);
         if (command.number > 3)
             m_roles.speech.readAloud(number);
@@ -242,11 +242,11 @@ void PageCommands::shareShortLink(const std::string& urlText, const std::string&
         m_roles.bars.contextToolBarAnimation();
         target = 3;
     } else if (m_roles.panes.currentPane() != 1 && m_roles.panes.currentPane() != 3) {
-        if (m_roles.panes.pane(3)->browserView && m_roles.panes.pane(3)->browserView->isHidden())
+        if (m_roles.panes.pane(3)->views().browserView && m_roles.panes.pane(3)->views().browserView->isHidden())
             m_roles.bars.toggleBrowserView(3);
         target = 3;
         splitAfterBusy = true;
-    } else if (m_roles.panes.pane(2)->browserView && m_roles.panes.pane(2)->browserView->isHidden()) {
+    } else if (m_roles.panes.pane(2)->views().browserView && m_roles.panes.pane(2)->views().browserView->isHidden()) {
         m_roles.bars.toggleBrowserView(2);
     }
     PaneState& state = *m_roles.panes.pane(target);
@@ -255,8 +255,8 @@ void PageCommands::shareShortLink(const std::string& urlText, const std::string&
         m_roles.bars.contextToolBarAnimation();
     prepareForLoad(state, address);
     // An empty message gives no address and so nothing to load.
-    if (auto url = net::parseWebAddress(address); url && state.webView)
-        state.webView->loadRequest(browser::pageRequest(*url));
+    if (auto url = net::parseWebAddress(address); url && state.views().webView)
+        state.views().webView->loadRequest(browser::pageRequest(*url));
     m_roles.sharing.clearSelectedWebText();
 }
 
@@ -270,11 +270,11 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
     int current = feedPane;
     PaneState& item = *m_roles.panes.pane(target);
     m_roles.panes.stopQuietly(item);
-    browser::setHidden(item.download, true);
+    browser::setHidden(item.views().download, true);
     browser::setHidden(m_roles.bars.readAloudButton(), true);
     m_roles.reading.setReaderActivated(target, false);
     m_roles.reading.leaveFeedPage(target);
-    browser::setHidden(item.logoGoogle, true);
+    browser::setHidden(item.views().logoGoogle, true);
     m_roles.translation.setPaneTranslated(target, true);
     browser::setHidden(m_roles.bars.feedButton(), true);
     m_roles.panes.setCurrentPane(current);
@@ -283,6 +283,6 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
     prepareForLoad(item, itemURL);
     browser::showBusy(item);
     m_roles.bars.showSelectedTab(target);
-    if (item.webView)
-        item.webView->loadRequest(browser::pageRequest(*url));
+    if (item.views().webView)
+        item.views().webView->loadRequest(browser::pageRequest(*url));
 }

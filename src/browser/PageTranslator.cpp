@@ -117,7 +117,7 @@ bool PageTranslator::reachesTranslationService() const
 bool PageTranslator::paneShows(int pane, const WebView& page)
 {
     PaneState* state = m_host.pane(pane);
-    return state && state->webView.get() == &page;
+    return state && state->views().webView.get() == &page;
 }
 
 void PageTranslator::notifyPane(int pane, const std::string& notice)
@@ -151,7 +151,7 @@ void PageTranslator::translateAfterClean(int pane)
 void PageTranslator::translatePane(int pane, int command)
 {
     PaneState* state = m_host.pane(pane);
-    if (!state || !state->webView)
+    if (!state || !state->views().webView)
         return;
     m_host.endDocumentTyping();
     if (browser::translationHost().empty() || !hasScripts()) {
@@ -167,14 +167,14 @@ void PageTranslator::translatePane(int pane, int command)
     notifyPane(pane, format("Translating Web Page to %@", browser::languageName(target)));
 
     setTranslated(pane, true);
-    if (state->activityInd)
-        state->activityInd->startAnimating();
+    if (state->views().activityInd)
+        state->views().activityInd->startAnimating();
     browser::setNetworkActivity(true);
-    browser::setHidden(state->title, true);
-    browser::setHidden(state->webStop, false);
-    if (state->logoGoogle) {
-        state->logoGoogle->setHidden(false);
-        m_host.animateLogo(*state->logoGoogle);
+    browser::setHidden(state->views().title, true);
+    browser::setHidden(state->views().webStop, false);
+    if (state->views().logoGoogle) {
+        state->views().logoGoogle->setHidden(false);
+        m_host.animateLogo(*state->views().logoGoogle);
     }
 
     // A translation asked for again replaces the one under way.
@@ -206,7 +206,7 @@ void PageTranslator::translateBatch(int pane, const std::string& message)
     // Only a page the application is translating asks for translations.
     if (!m_host.awaitsTranslationEnd(pane))
         return;
-    sendBatch(pane, state->webView, message);
+    sendBatch(pane, state->views().webView, message);
 }
 
 bool PageTranslator::tellUnreachableTranslation(const std::string& key)
@@ -253,7 +253,7 @@ void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
         if (!self)
             return;
         PaneState* third = self->m_host.pane(3);
-        if (waitsLeft > 0 && third && third->webView && (third->webView->isLoading() || !third->DOMloaded())) {
+        if (waitsLeft > 0 && third && third->views().webView && (third->views().webView->isLoading() || !third->DOMloaded())) {
             self->typeDocumentOnceLoaded(1.0, waitsLeft - 1);
             return;
         }
@@ -265,13 +265,13 @@ void PageTranslator::openOwnTranslationPage(const net::URL& address)
 {
     PaneState* third = m_host.pane(3);
     std::string html = browser::ownTranslationPageHTML();
-    if (!third || !third->webView || html.empty()) {
+    if (!third || !third->views().webView || html.empty()) {
         m_host.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
         return;
     }
     m_host.setCurrentPane(3);
     browser::beginLoad(*third);
-    third->webView->loadHTMLString_baseURL(html, address);
+    third->views().webView->loadHTMLString_baseURL(html, address);
 }
 
 void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
@@ -280,7 +280,7 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
         PaneState* third = m_host.pane(3);
         std::string document = m_host.documentText();
         m_host.setReaderActivated(3, false);
-        auto shown = third->webView ? third->webView->request() : std::nullopt;
+        auto shown = third->views().webView ? third->views().webView->request() : std::nullopt;
         if (shown && browser::isOwnTranslationPage(shown->url()) && hasScripts()) {
             // Our own page translates through the application when its control is pressed.
             m_host.awaitTranslationEnd(3, 3);
@@ -305,7 +305,7 @@ void PageTranslator::paneLoadFinished(int pane)
 void PageTranslator::detectLang(int pane)
 {
     PaneState* state = m_host.pane(pane);
-    if (!state || !state->webView)
+    if (!state || !state->views().webView)
         return;
     state->markLanguageDetected();
     // Each page is examined anew: what was found of the page before does not hold.
@@ -323,7 +323,7 @@ void PageTranslator::detectLang(int pane)
 void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
 {
     PaneState* state = m_host.pane(pane);
-    if (!state || !state->webView)
+    if (!state || !state->views().webView)
         return;
     std::string text = flattenHTML(innerText);
     if (text::utf16Length(text) > kMaxDetectedLength)
@@ -331,7 +331,7 @@ void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
     if (text.empty())
         return;
     std::weak_ptr<PageTranslator> weak = weak_from_this();
-    std::weak_ptr<WebView> page = state->webView;
+    std::weak_ptr<WebView> page = state->views().webView;
     // The answer counts only while the pane still shows the page it was asked about.
     auto stillShown = [weak, page, pane]() -> PageTranslator* {
         auto self = weak.lock();

@@ -33,43 +33,43 @@ void setNetworkActivity(bool visible)
 
 bool isPaneShown(const PaneState& pane, int number)
 {
-    return number == 1 || !pane.browserView || !pane.browserView->isHidden();
+    return number == 1 || !pane.views().browserView || !pane.views().browserView->isHidden();
 }
 
 void showBusy(PaneState& pane)
 {
-    setHidden(pane.webStop, false);
-    if (pane.activityInd)
-        pane.activityInd->startAnimating();
+    setHidden(pane.views().webStop, false);
+    if (pane.views().activityInd)
+        pane.views().activityInd->startAnimating();
     setNetworkActivity(true);
-    setHidden(pane.title, true);
-    setHidden(pane.haloBrowserMenuButton, true);
+    setHidden(pane.views().title, true);
+    setHidden(pane.views().haloBrowserMenuButton, true);
 }
 
 void beginLoad(PaneState& pane)
 {
-    setHidden(pane.webStop, false);
-    if (pane.webView->isLoading())
-        pane.webView->stopLoading();
+    setHidden(pane.views().webStop, false);
+    if (pane.views().webView->isLoading())
+        pane.views().webView->stopLoading();
     showBusy(pane);
     pane.prepareForLoad();
 }
 
 void showResting(PaneState& pane, int number)
 {
-    setHidden(pane.webStop, true);
-    if (pane.activityInd)
-        pane.activityInd->stopAnimating();
+    setHidden(pane.views().webStop, true);
+    if (pane.views().activityInd)
+        pane.views().activityInd->stopAnimating();
     setNetworkActivity(false);
     if (isPaneShown(pane, number))
-        setHidden(pane.title, false);
-    setHidden(pane.haloBrowserMenuButton, false);
+        setHidden(pane.views().title, false);
+    setHidden(pane.views().haloBrowserMenuButton, false);
 }
 
 void setTitle(PaneState& pane, const std::string& text)
 {
-    if (pane.title)
-        pane.title->setText(text);
+    if (pane.views().title)
+        pane.views().title->setText(text);
     pane.titleChanged(text);
 }
 
@@ -80,30 +80,30 @@ std::string paneNoticeTitle(int number)
 
 std::string committedHost(const PaneState& pane)
 {
-    auto shown = pane.webView ? pane.webView->request() : std::nullopt;
+    auto shown = pane.views().webView ? pane.views().webView->request() : std::nullopt;
     return shown ? shown->url().host() : std::string();
 }
 
 std::string evaluate(PaneState& pane, const std::string& script)
 {
-    return pane.webView ? pane.webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
+    return pane.views().webView ? pane.views().webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
 }
 
 void evaluateLater(PaneState& pane, const std::string& script)
 {
-    if (pane.webView)
-        pane.webView->evaluateJavaScript_completionHandler(script, {});
+    if (pane.views().webView)
+        pane.views().webView->evaluateJavaScript_completionHandler(script, {});
 }
 
 void evaluateLater(
     PaneState& pane, std::weak_ptr<const void> owner, const std::string& script, std::function<void(const std::string&)> then)
 {
-    if (!pane.webView)
+    if (!pane.views().webView)
         return;
-    std::weak_ptr<WebView> asked = pane.webView;
-    pane.webView->evaluateJavaScript_completionHandler(
+    std::weak_ptr<WebView> asked = pane.views().webView;
+    pane.views().webView->evaluateJavaScript_completionHandler(
         script, [&pane, owner = std::move(owner), asked, then = std::move(then)](const std::string& answer) {
-            if (owner.expired() || asked.expired() || pane.webView != asked.lock())
+            if (owner.expired() || asked.expired() || pane.views().webView != asked.lock())
                 return;
             then(answer);
         });
@@ -120,12 +120,12 @@ void setTitleFromPage(PaneState& pane, std::weak_ptr<const void> owner, std::fun
 
 void stopQuietly(PaneState& pane, const std::weak_ptr<WebViewDelegate>& delegate)
 {
-    if (!pane.webView)
+    if (!pane.views().webView)
         return;
-    pane.webView->setDelegate({});
-    if (pane.webView->isLoading())
-        pane.webView->stopLoading();
-    pane.webView->setDelegate(delegate);
+    pane.views().webView->setDelegate({});
+    if (pane.views().webView->isLoading())
+        pane.views().webView->stopLoading();
+    pane.views().webView->setDelegate(delegate);
 }
 
 net::URLRequest pageRequest(const net::URL& url, net::URLRequestCachePolicy policy, double timeout)

@@ -52,16 +52,16 @@ double sheetTopOf(const std::shared_ptr<View>& view)
 
 bool isSheetOpen(const PaneState& pane)
 {
-    return pane.browserView && !pane.browserView->isHidden();
+    return pane.views().browserView && !pane.views().browserView->isHidden();
 }
 
 // A narrow pane's address under its title, inside the pane.
 void placeNarrowPaneAddress(PaneState& state, double x, double width)
 {
-    if (!state.URLSearchInput)
+    if (!state.views().URLSearchInput)
         return;
-    const Rect frame = state.URLSearchInput->frame();
-    state.URLSearchInput->setFrame(Rect(x, frame.origin.y, width, frame.size.height));
+    const Rect frame = state.views().URLSearchInput->frame();
+    state.views().URLSearchInput->setFrame(Rect(x, frame.origin.y, width, frame.size.height));
 }
 
 }
@@ -135,18 +135,18 @@ double PaneLayout::screenWidth(bool landscape) const
 void PaneLayout::bringPaneIntoSight(int number)
 {
     PaneState* state = m_host.pane(number);
-    if (!state || !state->browserView || !m_views.browsersRootView)
+    if (!state || !state->views().browserView || !m_views.browsersRootView)
         return;
-    if (state->browserView->isHidden()) {
+    if (state->views().browserView->isHidden()) {
         // Opened for the page about to load, not for the New Tab page.
         state->stopLoadingTopPage();
         toggleBrowserView(number);
     }
     const double rootHeight = m_views.browsersRootView->bounds().size.height;
-    const double top = sheetTopOf(state->browserView);
+    const double top = sheetTopOf(state->views().browserView);
     // Folded to its bar: at the area's foot, or under the panes stacked in front of it.
-    const bool folded = !state->webView || state->webView->isHidden() || rootHeight - top < 3 * kLayoutBarHeight
-        || state->webView->frame().height() < 2 * kLayoutBarHeight;
+    const bool folded = !state->views().webView || state->views().webView->isHidden() || rootHeight - top < 3 * kLayoutBarHeight
+        || state->views().webView->frame().height() < 2 * kLayoutBarHeight;
     if (!folded)
         return;
     // Unfolded under the room the open document keeps, down to the area's bottom. The
@@ -158,7 +158,7 @@ void PaneLayout::bringPaneIntoSight(int number)
         PaneState& other = *m_host.pane(behind);
         if (!isSheetOpen(other))
             continue;
-        browser::setY(other.browserView, target);
+        browser::setY(other.views().browserView, target);
         target += kLayoutBarHeight;
     }
     double foldTop = rootHeight;
@@ -167,13 +167,13 @@ void PaneLayout::bringPaneIntoSight(int number)
         if (!isSheetOpen(other))
             continue;
         foldTop -= kLayoutBarHeight;
-        if (sheetTopOf(other.browserView) < foldTop)
-            browser::setY(other.browserView, foldTop);
+        if (sheetTopOf(other.views().browserView) < foldTop)
+            browser::setY(other.views().browserView, foldTop);
     }
-    auto sheet = state->browserView;
-    auto page = state->webView;
+    auto sheet = state->views().browserView;
+    auto page = state->views().webView;
     showPaneView(page);
-    showPaneView(state->barbkg);
+    showPaneView(state->views().barbkg);
     browser::setTouchable(sheet, true);
     Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, page, target, rootHeight] {
         Rect frame = sheet->frame();
@@ -210,11 +210,11 @@ void PaneLayout::bringDocumentIntoSight()
         PaneState& state = *m_host.pane(number);
         if (!isSheetOpen(state))
             continue;
-        if (sheetTopOf(state.browserView) < floor - 0.5) {
-            browser::setY(state.browserView, floor);
+        if (sheetTopOf(state.views().browserView) < floor - 0.5) {
+            browser::setY(state.views().browserView, floor);
             moved = true;
         }
-        floor = sheetTopOf(state.browserView) + kLayoutBarHeight;
+        floor = sheetTopOf(state.views().browserView) + kLayoutBarHeight;
     }
     Animation::commitAnimations();
     if (moved) {
@@ -226,17 +226,17 @@ void PaneLayout::bringDocumentIntoSight()
 void PaneLayout::toggleBrowserView(int number)
 {
     PaneState* state = m_host.pane(number);
-    if (!state || !state->browserView)
+    if (!state || !state->views().browserView)
         return;
 
-    if (state->activityInd && state->activityInd->isAnimating()) {
-        hidePaneView(state->webStop);
-        hidePaneView(state->activityInd);
+    if (state->views().activityInd && state->views().activityInd->isAnimating()) {
+        hidePaneView(state->views().webStop);
+        hidePaneView(state->views().activityInd);
     }
-    if (state->selTab)
-        state->selTab->setAlpha(0);
+    if (state->views().selTab)
+        state->views().selTab->setAlpha(0);
 
-    if (!state->browserView->isHidden())
+    if (!state->views().browserView->isHidden())
         closePane(number);
     else
         openPane(number);
@@ -246,13 +246,13 @@ void PaneLayout::toggleBrowserView(int number)
 void PaneLayout::closePane(int number)
 {
     PaneState& state = *m_host.pane(number);
-    hidePaneView(state.title);
-    hidePaneView(state.haloBrowserMenuButton);
-    hidePaneView(state.addTabButton);
-    hidePaneView(state.closeTabButton);
-    hidePaneView(state.minimizeBrowserView);
-    hidePaneView(state.toolBar);
-    showPaneView(state.maximizeBrowserView);
+    hidePaneView(state.views().title);
+    hidePaneView(state.views().haloBrowserMenuButton);
+    hidePaneView(state.views().addTabButton);
+    hidePaneView(state.views().closeTabButton);
+    hidePaneView(state.views().minimizeBrowserView);
+    hidePaneView(state.views().toolBar);
+    showPaneView(state.views().maximizeBrowserView);
     std::string argument = std::to_string(number);
     m_host.runAfterDelay(kLayoutCloseDelay, "hideBrowserView", Value(argument), [this, argument] { hideBrowserView(argument); });
     if (number != 3)
@@ -267,50 +267,52 @@ void PaneLayout::openPane(int number)
     PaneState& third = *m_host.pane(3);
     if (number != 3) {
         PaneState& other = number == 1 ? second : first;
-        double top = isSheetOpen(other) ? sheetTopOf(other.browserView) : isSheetOpen(third) ? sheetTopOf(third.browserView) : 0;
-        browser::setY(state.browserView, top);
+        double top = isSheetOpen(other) ? sheetTopOf(other.views().browserView)
+            : isSheetOpen(third)        ? sheetTopOf(third.views().browserView)
+                                        : 0;
+        browser::setY(state.views().browserView, top);
     }
 
     if (number == 1) {
-        showPaneView(state.webView);
+        showPaneView(state.views().webView);
         browser::setTitle(state, "New Tab");
-        showPaneView(state.title);
-        showPaneView(state.haloBrowserMenuButton);
-        showPaneView(state.addTabButton);
-        showPaneView(state.closeTabButton);
-        showPaneView(state.browserView);
-        showPaneView(state.minimizeBrowserView);
-        showPaneView(state.barbkg);
-        showPaneView(state.toolBar);
-        hidePaneView(state.maximizeBrowserView);
-        browser::setTouchable(state.browserView, true);
+        showPaneView(state.views().title);
+        showPaneView(state.views().haloBrowserMenuButton);
+        showPaneView(state.views().addTabButton);
+        showPaneView(state.views().closeTabButton);
+        showPaneView(state.views().browserView);
+        showPaneView(state.views().minimizeBrowserView);
+        showPaneView(state.views().barbkg);
+        showPaneView(state.views().toolBar);
+        hidePaneView(state.views().maximizeBrowserView);
+        browser::setTouchable(state.views().browserView, true);
     } else if (number == 2) {
-        showPaneView(state.browserView);
-        showPaneView(state.webView);
-        showPaneView(state.barbkg);
+        showPaneView(state.views().browserView);
+        showPaneView(state.views().webView);
+        showPaneView(state.views().barbkg);
         showPaneView(m_views.dragButton2);
-        showPaneView(state.addTabButton);
-        showPaneView(state.closeTabButton);
-        showPaneView(state.title);
-        showPaneView(state.haloBrowserMenuButton);
-        showPaneView(state.toolBar);
-        showPaneView(state.minimizeBrowserView);
-        hidePaneView(state.maximizeBrowserView);
+        showPaneView(state.views().addTabButton);
+        showPaneView(state.views().closeTabButton);
+        showPaneView(state.views().title);
+        showPaneView(state.views().haloBrowserMenuButton);
+        showPaneView(state.views().toolBar);
+        showPaneView(state.views().minimizeBrowserView);
+        hidePaneView(state.views().maximizeBrowserView);
     } else {
-        browser::setY(state.browserView, 1024);
-        showPaneView(state.browserView);
-        showPaneView(state.title);
-        showPaneView(state.addTabButton);
-        showPaneView(state.closeTabButton);
-        showPaneView(state.haloBrowserMenuButton);
-        showPaneView(state.toolBar);
-        showPaneView(state.minimizeBrowserView);
-        hidePaneView(state.maximizeBrowserView);
-        auto sheet = state.browserView;
+        browser::setY(state.views().browserView, 1024);
+        showPaneView(state.views().browserView);
+        showPaneView(state.views().title);
+        showPaneView(state.views().addTabButton);
+        showPaneView(state.views().closeTabButton);
+        showPaneView(state.views().haloBrowserMenuButton);
+        showPaneView(state.views().toolBar);
+        showPaneView(state.views().minimizeBrowserView);
+        hidePaneView(state.views().maximizeBrowserView);
+        auto sheet = state.views().browserView;
         double top = restingTop();
         Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, top] { browser::setY(sheet, top); });
-        showPaneView(state.webView);
-        showPaneView(state.barbkg);
+        showPaneView(state.views().webView);
+        showPaneView(state.views().barbkg);
     }
 
     if (number != 3)
@@ -328,37 +330,37 @@ void PaneLayout::hideBrowserView(const std::string& argument)
     PaneState& second = *m_host.pane(2);
     PaneState& third = *m_host.pane(3);
     if (argument == "1") {
-        hidePaneView(first.browserView);
+        hidePaneView(first.views().browserView);
         m_host.loadBlankPage(1);
-        browser::setY(first.browserView, 0);
+        browser::setY(first.views().browserView, 0);
         if (isSheetOpen(second))
             m_host.showSelectedTab(2);
         else if (isSheetOpen(third))
             m_host.showSelectedTab(3);
     } else if (argument == "2") {
-        hidePaneView(second.browserView);
+        hidePaneView(second.views().browserView);
         m_host.loadBlankPage(2);
         if (isSheetOpen(first))
-            browser::setY(second.browserView, sheetTopOf(first.browserView));
+            browser::setY(second.views().browserView, sheetTopOf(first.views().browserView));
         if (isSheetOpen(third)) {
-            browser::setY(second.browserView, sheetTopOf(third.browserView));
-            showPaneView(third.webView);
-            showPaneView(third.barbkg);
+            browser::setY(second.views().browserView, sheetTopOf(third.views().browserView));
+            showPaneView(third.views().webView);
+            showPaneView(third.views().barbkg);
         }
         if (isSheetOpen(first))
             m_host.showSelectedTab(1);
         else if (isSheetOpen(third))
             m_host.showSelectedTab(3);
     } else if (argument == "3") {
-        hidePaneView(third.browserView);
+        hidePaneView(third.views().browserView);
         m_host.loadBlankPage(3);
     }
 
     if (!isSheetOpen(first) && !isSheetOpen(second) && !isSheetOpen(third)) {
         for (int n = 1; n <= 3; ++n) {
-            if (m_host.pane(n)->selTab)
-                m_host.pane(n)->selTab->setAlpha(0);
-            hidePaneView(m_host.pane(n)->addTabButton);
+            if (m_host.pane(n)->views().selTab)
+                m_host.pane(n)->views().selTab->setAlpha(0);
+            hidePaneView(m_host.pane(n)->views().addTabButton);
         }
     }
     fitPages();
@@ -370,13 +372,13 @@ void PaneLayout::toggleTriView()
     m_triViewActive = !m_triViewActive;
     PaneState& second = *m_host.pane(2);
     PaneState& third = *m_host.pane(3);
-    showPaneView(second.title);
-    showPaneView(third.title);
+    showPaneView(second.views().title);
+    showPaneView(third.views().title);
     if (!m_webViewsInSheets) {
-        if (second.browserView && second.webView)
-            second.browserView->addSubview(second.webView);
-        if (third.browserView && third.webView)
-            third.browserView->addSubview(third.webView);
+        if (second.views().browserView && second.views().webView)
+            second.views().browserView->addSubview(second.views().webView);
+        if (third.views().browserView && third.views().webView)
+            third.views().browserView->addSubview(third.views().webView);
         m_webViewsInSheets = true;
     }
     const bool landscape = m_host.isLandscape();
@@ -394,24 +396,24 @@ void PaneLayout::startTriView(bool landscape)
     PaneState& third = *m_host.pane(3);
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *m_host.pane(n);
-        hidePaneView(state.URLSearchToolBar);
-        state.setPreviousBrowserFrame(state.browserView ? state.browserView->frame() : Rect());
+        hidePaneView(state.views().URLSearchToolBar);
+        state.setPreviousBrowserFrame(state.views().browserView ? state.views().browserView->frame() : Rect());
     }
-    hidePaneView(first.dragBrowser);
-    hidePaneView(second.dragBrowser);
+    hidePaneView(first.views().dragBrowser);
+    hidePaneView(second.views().dragBrowser);
     hidePaneView(m_views.webViewBkg1);
     hidePaneView(m_views.webViewBkg2);
-    showPaneView(third.titleBkgTriView);
-    showPaneView(second.titleBkgTriView);
+    showPaneView(third.views().titleBkgTriView);
+    showPaneView(second.views().titleBkgTriView);
 
     // Every open pane shows its page side by side, a folded one's too: its sheet would
     // show an empty space under its bar. The way back folds them again.
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *m_host.pane(n);
-        const bool hidden = state.webView && state.webView->isHidden();
+        const bool hidden = state.views().webView && state.views().webView->isHidden();
         m_pagesFoldedBeforeTriView[static_cast<std::size_t>(n - 1)] = hidden;
         if (hidden && isSheetOpen(state))
-            showPaneView(state.webView);
+            showPaneView(state.views().webView);
     }
     if (atTabletSize())
         setTabletTriViewFrames(landscape);
@@ -458,45 +460,45 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
     };
     // The strip above the panes and the gap between them take the bars' colour, instead
     // of showing slivers of the document under them.
-    if (const auto& root = m_views.browsersRootView; root && second.barbkg) {
+    if (const auto& root = m_views.browsersRootView; root && second.views().barbkg) {
         if (!m_rootColourBeforeTriView)
             m_rootColourBeforeTriView = root->backgroundColor();
-        root->setBackgroundColor(second.barbkg->backgroundColor().value_or(Color::white()));
+        root->setBackgroundColor(second.views().barbkg->backgroundColor().value_or(Color::white()));
     }
     Animation::animate(kLayoutTriViewDuration, [&] {
-        setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
-        setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
-        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-        if (first.webView) {
-            Rect frame = first.webView->frame();
+        setFrame(third.views().browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
+        setFrame(second.views().browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        setFrame(first.views().browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.views().webView) {
+            Rect frame = first.views().webView->frame();
             frame.origin.y = 44;
             frame.size.height = landscape ? 207 : 363;
-            first.webView->setFrame(frame);
+            first.views().webView->setFrame(frame);
         }
         for (PaneState* state : { &second, &third }) {
-            if (!state->webView || !state->browserView)
+            if (!state->views().webView || !state->views().browserView)
                 continue;
-            const double x = landscape ? 0 : state->webView->frame().origin.x;
-            const double y = state->browserView->frame().origin.y + 22;
-            state->webView->setFrame(landscape ? Rect(x, y, 506, 380) : Rect(x, y, 380, 480));
+            const double x = landscape ? 0 : state->views().webView->frame().origin.x;
+            const double y = state->views().browserView->frame().origin.y + 22;
+            state->views().webView->setFrame(landscape ? Rect(x, y, 506, 380) : Rect(x, y, 380, 480));
         }
     });
     // The addresses stay on the bars between their buttons; the titles rise into the strip
     // above the panes, on their backgrounds, at the arrangement's places.
     auto placeTitle = [this](PaneState& state, double x, double width) {
         placeNarrowPaneTitle(state);
-        if (state.title) {
-            const double height = state.title->frame().size.height;
-            state.title->setFrame(Rect(x, -height, width, height));
+        if (state.views().title) {
+            const double height = state.views().title->frame().size.height;
+            state.views().title->setFrame(Rect(x, -height, width, height));
         }
-        if (state.titleBkgTriView && state.title)
-            state.titleBkgTriView->setFrame(state.title->frame().insetBy(-4, 0));
+        if (state.views().titleBkgTriView && state.views().title)
+            state.views().titleBkgTriView->setFrame(state.views().title->frame().insetBy(-4, 0));
     };
     for (PaneState* state : { &second, &third })
         placeTitle(*state, landscape ? 50 : 20, landscape ? 380 : 360);
-    if (!landscape && first.title) {
-        Rect frame = first.title->frame();
-        first.title->setFrame(Rect(244, frame.origin.y, 280, frame.size.height));
+    if (!landscape && first.views().title) {
+        Rect frame = first.views().title->frame();
+        first.views().title->setFrame(Rect(244, frame.origin.y, 280, frame.size.height));
     }
 }
 
@@ -520,37 +522,37 @@ void PaneLayout::setWideTriViewFrames(bool landscape)
     };
     Animation::animate(kLayoutTriViewDuration, [&] {
         const double half = landscape ? 512 : 384;
-        setFrame(third.browserView, landscape ? Rect(0, 0, half, 450) : Rect(0, 0, half, 551));
-        setFrame(second.browserView, landscape ? Rect(half, 0, half, 450) : Rect(half, 0, half, 551));
-        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-        if (first.webView) {
-            Rect frame = first.webView->frame();
+        setFrame(third.views().browserView, landscape ? Rect(0, 0, half, 450) : Rect(0, 0, half, 551));
+        setFrame(second.views().browserView, landscape ? Rect(half, 0, half, 450) : Rect(half, 0, half, 551));
+        setFrame(first.views().browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.views().webView) {
+            Rect frame = first.views().webView->frame();
             frame.origin.y = 44;
             frame.size.height = (landscape ? 207 : 363) * scale;
-            first.webView->setFrame(frame);
+            first.views().webView->setFrame(frame);
         }
         for (PaneState* state : { &second, &third }) {
-            if (state->webView)
-                state->webView->setFrame(Rect(0, 44, half * across, (landscape ? 380 : 480) * scale));
+            if (state->views().webView)
+                state->views().webView->setFrame(Rect(0, 44, half * across, (landscape ? 380 : 480) * scale));
         }
     });
     // The narrow panes' titles and addresses stay on their bars, between its buttons: a
     // title above its pane would float over what lies behind.
     for (PaneState* state : { &second, &third })
         placeNarrowPaneTitle(*state);
-    if (!landscape && first.title) {
-        Rect frame = first.title->frame();
-        first.title->setFrame(Rect(244 * across, frame.origin.y, 280 * across, frame.size.height));
+    if (!landscape && first.views().title) {
+        Rect frame = first.views().title->frame();
+        first.views().title->setFrame(Rect(244 * across, frame.origin.y, 280 * across, frame.size.height));
     }
 }
 
 void PaneLayout::placeNarrowPaneTitle(PaneState& state)
 {
-    if (!state.toolBar || !state.browserView)
+    if (!state.views().toolBar || !state.views().browserView)
         return;
-    const double width = state.browserView->frame().size.width;
+    const double width = state.views().browserView->frame().size.width;
     double left = 0, right = width;
-    for (const auto& view : state.toolBar->subviews()) {
+    for (const auto& view : state.views().toolBar->subviews()) {
         if (!dynamic_cast<Button*>(view.get()) || view->isHidden())
             continue;
         const Rect frame = view->frame();
@@ -562,7 +564,7 @@ void PaneLayout::placeNarrowPaneTitle(PaneState& state)
     // The search mark and the download mark keep to the right end, before its buttons: the
     // title and the address take the room left of them.
     double marks = right - 4;
-    for (const auto& mark : { std::static_pointer_cast<View>(state.logoGoogle), state.download }) {
+    for (const auto& mark : { std::static_pointer_cast<View>(state.views().logoGoogle), state.views().download }) {
         if (!mark)
             continue;
         Rect frame = mark->frame();
@@ -572,14 +574,14 @@ void PaneLayout::placeNarrowPaneTitle(PaneState& state)
         marks -= 4;
     }
     const double x = left + 4, room = std::max(0.0, std::min(right - 4, marks) - left - 4);
-    if (state.title) {
-        Rect frame = state.title->frame();
-        state.title->setFrame(Rect(x, 1, room, frame.size.height));
+    if (state.views().title) {
+        Rect frame = state.views().title->frame();
+        state.views().title->setFrame(Rect(x, 1, room, frame.size.height));
     }
     placeNarrowPaneAddress(state, x, room);
-    if (state.titleBkgTriView) {
-        Rect frame = state.titleBkgTriView->frame();
-        state.titleBkgTriView->setFrame(Rect(std::max(0.0, x - 4), frame.origin.y, std::min(room + 8, width), frame.size.height));
+    if (state.views().titleBkgTriView) {
+        Rect frame = state.views().titleBkgTriView->frame();
+        state.views().titleBkgTriView->setFrame(Rect(std::max(0.0, x - 4), frame.origin.y, std::min(room + 8, width), frame.size.height));
     }
 }
 
@@ -589,12 +591,12 @@ void PaneLayout::endTriView(bool landscape)
     PaneState& first = *m_host.pane(1);
     PaneState& second = *m_host.pane(2);
     PaneState& third = *m_host.pane(3);
-    showPaneView(first.dragBrowser);
-    showPaneView(second.dragBrowser);
+    showPaneView(first.views().dragBrowser);
+    showPaneView(second.views().dragBrowser);
     showPaneView(m_views.webViewBkg1);
     showPaneView(m_views.webViewBkg2);
-    hidePaneView(third.titleBkgTriView);
-    hidePaneView(second.titleBkgTriView);
+    hidePaneView(third.views().titleBkgTriView);
+    hidePaneView(second.views().titleBkgTriView);
     if (m_views.browsersRootView) {
         m_views.browsersRootView->setAutoresizesSubviews(true);
         if (m_rootColourBeforeTriView)
@@ -603,13 +605,13 @@ void PaneLayout::endTriView(bool landscape)
     m_rootColourBeforeTriView.reset();
     Animation::animate(kLayoutTriViewDuration, [&] {
         for (int n = 1; n <= 3; ++n) {
-            if (m_host.pane(n)->browserView)
-                m_host.pane(n)->browserView->setFrame(m_host.pane(n)->previousBrowserFrame());
+            if (m_host.pane(n)->views().browserView)
+                m_host.pane(n)->views().browserView->setFrame(m_host.pane(n)->previousBrowserFrame());
         }
     });
     for (int n = 1; n <= 3; ++n) {
         if (std::exchange(m_pagesFoldedBeforeTriView[static_cast<std::size_t>(n - 1)], false))
-            hidePaneView(m_host.pane(n)->webView);
+            hidePaneView(m_host.pane(n)->views().webView);
     }
     const double width = screenWidth(landscape);
     auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
@@ -626,14 +628,14 @@ void PaneLayout::endTriView(bool landscape)
     Animation::animate(kLayoutTriViewDuration, [&] {
         widen(m_views.browsersRootView, std::nullopt, std::nullopt);
         // Pane 3 goes back where it was, under the document it left in sight.
-        widen(third.browserView, std::nullopt, third.previousBrowserFrame().origin.y);
-        widen(second.browserView, 0.0, std::nullopt);
-        widen(first.browserView, std::nullopt, std::nullopt);
-        widen(second.webView, 0.0, std::nullopt);
-        widen(third.webView, std::nullopt, std::nullopt);
+        widen(third.views().browserView, std::nullopt, third.previousBrowserFrame().origin.y);
+        widen(second.views().browserView, 0.0, std::nullopt);
+        widen(first.views().browserView, std::nullopt, std::nullopt);
+        widen(second.views().webView, 0.0, std::nullopt);
+        widen(third.views().webView, std::nullopt, std::nullopt);
     });
     for (int n = 1; n <= 3; ++n) {
-        auto& title = m_host.pane(n)->title;
+        auto& title = m_host.pane(n)->views().title;
         if (!title)
             continue;
         // In the middle of the bar, as wide as the device's.
@@ -645,9 +647,9 @@ void PaneLayout::endTriView(bool landscape)
             placeNarrowPaneAddress(*m_host.pane(n), x, titleWidth);
     }
     for (PaneState* state : { &second, &third }) {
-        if (state->titleBkgTriView && state->title) {
-            const Rect title = state->title->frame();
-            state->titleBkgTriView->setFrame(Rect(title.minX() - 6, 0, title.width() + 12, kLayoutBarHeight));
+        if (state->views().titleBkgTriView && state->views().title) {
+            const Rect title = state->views().title->frame();
+            state->views().titleBkgTriView->setFrame(Rect(title.minX() - 6, 0, title.width() + 12, kLayoutBarHeight));
         }
     }
     fitPages();
@@ -675,17 +677,17 @@ void PaneLayout::contextToolBarAnimation()
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
     if (current == 1) {
-        browser::setY(first.browserView, (H - kLayoutBarHeight) * 0.5);
-        browser::setY(second.browserView, 0);
-        browser::setY(third.browserView, 0);
-        showPaneView(first.webView);
-        showPaneView(first.barbkg);
-        browser::setTouchable(first.browserView, true);
-        showPaneView(second.webView);
-        showPaneView(second.barbkg);
+        browser::setY(first.views().browserView, (H - kLayoutBarHeight) * 0.5);
+        browser::setY(second.views().browserView, 0);
+        browser::setY(third.views().browserView, 0);
+        showPaneView(first.views().webView);
+        showPaneView(first.views().barbkg);
+        browser::setTouchable(first.views().browserView, true);
+        showPaneView(second.views().webView);
+        showPaneView(second.views().barbkg);
         showPaneView(m_views.dragButton2);
     } else if (current == 2 || current == 3) {
-        browser::setY(first.browserView, H - 2 * kLayoutBarHeight);
+        browser::setY(first.views().browserView, H - 2 * kLayoutBarHeight);
         // Pane 3 rests below the open document, as in the three-pane arrangement, so a
         // page opened there (a share page) leaves the document in reach.
         const bool editing = m_host.isDocumentEditing();
@@ -699,16 +701,16 @@ void PaneLayout::contextToolBarAnimation()
                 secondTop = (H - 2 * kLayoutBarHeight) * 0.5;
             }
         }
-        browser::setY(second.browserView, secondTop);
-        browser::setY(third.browserView, thirdTop);
-        showPaneView(second.webView);
-        showPaneView(second.barbkg);
+        browser::setY(second.views().browserView, secondTop);
+        browser::setY(third.views().browserView, thirdTop);
+        showPaneView(second.views().webView);
+        showPaneView(second.views().barbkg);
         showPaneView(m_views.dragButton2);
-        browser::setTouchable(second.browserView, true);
-        showPaneView(third.webView);
-        showPaneView(third.barbkg);
+        browser::setTouchable(second.views().browserView, true);
+        showPaneView(third.views().webView);
+        showPaneView(third.views().barbkg);
         if (isSheetOpen(first))
-            showPaneView(first.barbkg);
+            showPaneView(first.views().barbkg);
     }
     Animation::commitAnimations();
     fitPages();
@@ -758,15 +760,15 @@ void PaneLayout::showBrowser3()
     Animation::beginAnimations();
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
-    browser::setY(m_host.pane(3)->browserView, 0);
-    browser::setY(m_host.pane(2)->browserView, secondTop);
-    browser::setY(m_host.pane(1)->browserView, firstTop);
+    browser::setY(m_host.pane(3)->views().browserView, 0);
+    browser::setY(m_host.pane(2)->views().browserView, secondTop);
+    browser::setY(m_host.pane(1)->views().browserView, firstTop);
     Animation::commitAnimations();
     // Pane 2's half shows its page, folded until now.
     for (int n : { 3, 2 }) {
         if (PaneState& state = *m_host.pane(n); isSheetOpen(state)) {
-            showPaneView(state.webView);
-            showPaneView(state.barbkg);
+            showPaneView(state.views().webView);
+            showPaneView(state.views().barbkg);
         }
     }
     fitPages();
@@ -778,7 +780,7 @@ void PaneLayout::showBrowser3()
 void PaneLayout::showBrowsers()
 {
     for (int n = 1; n <= 3; ++n)
-        showPaneView(m_host.pane(n)->webView);
+        showPaneView(m_host.pane(n)->views().webView);
 }
 
 void PaneLayout::dragBrowsersView(Point point)
@@ -790,18 +792,18 @@ void PaneLayout::dragBrowsersView(Point point)
         PaneState& third = *m_host.pane(3);
         const double y = std::max(point.y, kLayoutBarHeight);
         const bool landscape = m_host.isLandscape();
-        showPaneView(third.webView);
-        browser::setY(third.browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
+        showPaneView(third.views().webView);
+        browser::setY(third.views().browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
         if (!m_host.isPad()) {
             if (!landscape && y + kLayoutBarHeight >= 480)
-                browser::setY(third.browserView, 416);
+                browser::setY(third.views().browserView, 416);
             else if (landscape && y + kLayoutBarHeight >= 320)
-                browser::setY(third.browserView, 256);
+                browser::setY(third.views().browserView, 256);
         }
         if (m_host.isPad() && m_host.mainView()) {
             const double limit = availableHeight();
             if (y + kLayoutBarHeight >= limit)
-                browser::setY(third.browserView, limit - kLayoutBarHeight);
+                browser::setY(third.views().browserView, limit - kLayoutBarHeight);
         }
         fitPages();
     }
@@ -818,13 +820,13 @@ void PaneLayout::resizeWebViews()
         return;
     }
     PaneState& third = *m_host.pane(3);
-    if (!third.webView)
+    if (!third.views().webView)
         return;
-    Rect frame = third.webView->frame();
-    const double top = sheetTopOf(third.browserView);
+    Rect frame = third.views().webView->frame();
+    const double top = sheetTopOf(third.views().browserView);
     if (m_host.isPad() || !m_host.isTypingInField()) {
         frame.size.height = availableHeight() - kLayoutBarHeight - top;
-        third.webView->setFrame(frame);
+        third.views().webView->setFrame(frame);
         fitPages();
         return;
     }
@@ -837,7 +839,7 @@ void PaneLayout::resizeWebViews()
     frame.origin.y = kLayoutBarHeight;
     // The frame is in turned coordinates (see availableHeight).
     frame.size.height = mainFrame.size.height - (m_host.isLandscape() ? 494 : 406) - top;
-    third.webView->setFrame(frame);
+    third.views().webView->setFrame(frame);
 }
 
 void PaneLayout::fitPages()
@@ -849,11 +851,11 @@ void PaneLayout::fitPages()
         PaneState& state = *m_host.pane(n);
         if (!isSheetOpen(state))
             continue;
-        Rect sheet = state.browserView->frame();
+        Rect sheet = state.views().browserView->frame();
         // A stacked sheet reaches the area's bottom, wherever its top edge went.
         if (!m_triViewActive && sheet.minY() < bottom) {
             sheet.size.height = bottom - sheet.minY();
-            state.browserView->setFrame(sheet);
+            state.views().browserView->setFrame(sheet);
         }
         // The panes above this one (pane 1 lies over pane 2, which lies over pane 3) cover
         // its sheet from their top edges down.
@@ -862,16 +864,16 @@ void PaneLayout::fitPages()
             PaneState& other = *m_host.pane(above);
             if (!isSheetOpen(other))
                 continue;
-            const Rect cover = other.browserView->frame();
+            const Rect cover = other.views().browserView->frame();
             const bool across = cover.minX() < sheet.maxX() - 1 && cover.maxX() > sheet.minX() + 1;
             if (across && cover.minY() > sheet.minY())
                 end = std::min(end, cover.minY());
         }
-        if (!state.webView)
+        if (!state.views().webView)
             continue;
-        Rect page = state.webView->frame();
+        Rect page = state.views().webView->frame();
         page.size.height = std::max(0.0, end - sheet.minY() - page.minY());
-        state.webView->setFrame(page);
+        state.views().webView->setFrame(page);
     }
 }
 
@@ -879,7 +881,7 @@ std::array<double, 3> PaneLayout::paneOrigins()
 {
     std::array<double, 3> origins {};
     for (int n = 1; n <= 3; ++n) {
-        if (auto& view = m_host.pane(n)->browserView)
+        if (auto& view = m_host.pane(n)->views().browserView)
             origins[static_cast<std::size_t>(n - 1)] = view->frame().origin.y;
     }
     return origins;
@@ -888,7 +890,7 @@ std::array<double, 3> PaneLayout::paneOrigins()
 void PaneLayout::setPaneOrigins(const std::array<double, 3>& origins)
 {
     for (int n = 1; n <= 3; ++n) {
-        if (auto& view = m_host.pane(n)->browserView) {
+        if (auto& view = m_host.pane(n)->views().browserView) {
             Rect frame = view->frame();
             frame.origin.y = origins[static_cast<std::size_t>(n - 1)];
             view->setFrame(frame);

@@ -2,6 +2,7 @@
 
 #include "browser/PaneEvents.h"
 #include "browser/PaneHistory.h"
+#include "browser/PaneViews.h"
 
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URLRequest.h"
@@ -10,17 +11,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-
-namespace platform {
-class ActivityIndicator;
-class Button;
-class ImageView;
-class Label;
-class TextField;
-class Toolbar;
-class View;
-class WebView;
-}
 
 // How a pane's next page was asked for.
 enum class PaneNavigation {
@@ -34,7 +24,8 @@ enum class PaneNavigation {
 // Owner: browser/WebPanes. The pane keeps its own load bookkeeping (the address, the load
 // counter, the accepted request, whether the document is ready), its history, how its
 // next page was asked for and what page detection found; it changes them only through
-// its operations and tells its observers what happens to it (PaneEvents.h).
+// its operations and tells its observers what happens to it (PaneEvents.h). It owns its
+// views (PaneViews.h) and lends them out read-only.
 struct PaneState {
     explicit PaneState(int number) : m_number(number) { }
     PaneState(const PaneState&) = delete;
@@ -43,31 +34,14 @@ struct PaneState {
     int number() const { return m_number; }
     PaneEvents& events() { return m_events; }
 
-    std::shared_ptr<platform::WebView> webView;
-    std::shared_ptr<platform::View> browserView;
-    std::shared_ptr<platform::Label> title;
-    std::shared_ptr<platform::ActivityIndicator> activityInd;
-    std::shared_ptr<platform::Toolbar> toolBar;
-    std::shared_ptr<platform::TextField> URLSearchInput;
-    std::shared_ptr<platform::Button> webStop;
-    std::shared_ptr<platform::Button> addTabButton;
-    std::shared_ptr<platform::View> toolMark;
-    std::shared_ptr<platform::View> selTab;
-    std::shared_ptr<platform::View> dragBrowser;
-    std::shared_ptr<platform::ImageView> logoGoogle;
-    // Controls the interface may leave out; every use checks them.
-    std::shared_ptr<platform::Button> URLSearchButton;
-    std::shared_ptr<platform::Button> haloBrowserMenuButton;
-    std::shared_ptr<platform::View> download;
-    // Pane layout's controls: the bar's background, the close-tab button, the minimize and
-    // maximize buttons shown alternately, the pane's own address bar and its tri-view
-    // title background (panes 2 and 3).
-    std::shared_ptr<platform::View> barbkg;
-    std::shared_ptr<platform::Button> closeTabButton;
-    std::shared_ptr<platform::Button> minimizeBrowserView;
-    std::shared_ptr<platform::Button> maximizeBrowserView;
-    std::shared_ptr<platform::View> URLSearchToolBar;
-    std::shared_ptr<platform::View> titleBkgTriView;
+    // The pane's views. The interface definition binds them by name while it loads; a
+    // builder that makes the whole set at once hands it over.
+    const PaneViews& views() const { return m_views; }
+    PaneViews& outletsForBinding() { return m_views; }
+    void attachViews(PaneViews views) { m_views = std::move(views); }
+    // Panes 1 and 2 get a fresh web view each time they are reset: the old one goes first,
+    // and if no new one can be made the pane is left without.
+    void replaceWebView(std::shared_ptr<platform::WebView> webView) { m_views.webView = std::move(webView); }
 
     // Readies the pane for a new page: its address, no loads counted, no request accepted,
     // the document not ready. Without an address the pane keeps the one it has (a reload,
@@ -157,6 +131,7 @@ struct PaneState {
 private:
     int m_number;
     PaneEvents m_events;
+    PaneViews m_views;
     std::string m_currentURL;
     std::optional<platform::net::URLRequest> m_lastRequest;
     bool m_DOMloaded { false };

@@ -87,7 +87,7 @@ namespace {
 void showBusyWithHalo(PaneState& pane)
 {
     browser::showBusy(pane);
-    browser::setHidden(pane.haloBrowserMenuButton, false);
+    browser::setHidden(pane.views().haloBrowserMenuButton, false);
 }
 
 // Asks the reader script to clean the pane's page and report back with `number`.
@@ -158,17 +158,17 @@ void ReadingList::readRSS(int number)
     setReaderActivated(number, false);
     state->markReadable();
     browser::setHidden(m_roles.bar.readAloudButton(), false);
-    browser::setHidden(state->logoGoogle, true);
-    browser::setHidden(state->title, true);
-    browser::setHidden(state->haloBrowserMenuButton, true);
+    browser::setHidden(state->views().logoGoogle, true);
+    browser::setHidden(state->views().title, true);
+    browser::setHidden(state->views().haloBrowserMenuButton, true);
     browser::setHidden(m_roles.bar.feedButton(), true);
     auto reader = m_roles.bar.readerButton();
     if (number == 3 && reader)
         m_roles.bar.animateButton(*reader);
     browser::setHidden(reader, true);
-    browser::setHidden(state->webStop, false);
-    if (state->activityInd)
-        state->activityInd->startAnimating();
+    browser::setHidden(state->views().webStop, false);
+    if (state->views().activityInd)
+        state->views().activityInd->startAnimating();
     browser::setNetworkActivity(true);
 
     std::size_t index = static_cast<std::size_t>(number - 1);
@@ -340,8 +340,8 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
         // No base URL: the page needs nothing from the bundle (its theme is inline and its
         // links absolute), and the load filter admits file addresses only inside the
         // documents folder.
-        if (state.webView)
-            state.webView->loadHTMLString_baseURL(RSSHTMLPage, std::nullopt);
+        if (state.views().webView)
+            state.views().webView->loadHTMLString_baseURL(RSSHTMLPage, std::nullopt);
         // The parser is still on the stack of this call; it keeps itself alive until it returns.
         m_feedParser[index].reset();
         m_RSSitems[index].clear();
@@ -359,7 +359,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     browser::setHidden(m_roles.bar.readAloudButton(), false);
     browser::setHidden(m_roles.bar.readerButton(), true);
     m_roles.document.endDocumentTyping();
-    browser::setHidden(state->logoGoogle, true);
+    browser::setHidden(state->views().logoGoogle, true);
 
     if (number == 3) {
         browser::evaluateLater(*state, m_scripts.readerJS());
@@ -382,7 +382,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     setReaderActivated(number, true);
     std::string address;
     if (!isRSSActivated(number)) {
-        auto shown = state->webView ? state->webView->request() : std::nullopt;
+        auto shown = state->views().webView ? state->views().webView->request() : std::nullopt;
         address = shown ? shown->url().absoluteString() : std::string();
         m_hostname[static_cast<std::size_t>(number - 1)] = browser::committedHost(*state);
     } else {

@@ -111,18 +111,18 @@ void ReadingList::saveReadLaterOffline(int number)
     PaneState* state = m_roles.panes.pane(number);
     DbManager* dbManager = m_roles.library.dbManager();
     FileHelper* fileHelper = m_roles.library.fileHelper();
-    if (!state || !state->webView || !dbManager || !fileHelper)
+    if (!state || !state->views().webView || !dbManager || !fileHelper)
         return;
     for (int n = 1; n <= 3; ++n) {
         PaneState& other = *m_roles.panes.pane(n);
         if (!isRSSActivated(n))
             m_hostname[static_cast<std::size_t>(n - 1)] = browser::committedHost(other);
-        if (other.title && other.title->text().empty())
-            other.title->setText(" ");
+        if (other.views().title && other.views().title->text().empty())
+            other.views().title->setText(" ");
     }
 
     LumoItem record;
-    auto request = state->webView->request();
+    auto request = state->views().webView->request();
     std::string address = request ? request->url().absoluteString() : std::string();
     bool pdf = text::hasSuffix(address, ".pdf");
     std::string title;
@@ -136,13 +136,15 @@ void ReadingList::saveReadLaterOffline(int number)
     record.url2 = "about:blank";
     record.url3 = "about:blank";
     browser::setHidden(m_roles.bar.readerButton(), true);
-    browser::setHidden(state->webStop, true);
+    browser::setHidden(state->views().webStop, true);
 
     std::string identifier = makeUUIDString();
-    record.dragbarPosY1
-        = m_roles.panes.pane(1)->browserView ? static_cast<std::int32_t>(m_roles.panes.pane(1)->browserView->frame().origin.y) : 0;
-    record.dragbarPosY2
-        = m_roles.panes.pane(2)->browserView ? static_cast<std::int32_t>(m_roles.panes.pane(2)->browserView->frame().origin.y) : 0;
+    record.dragbarPosY1 = m_roles.panes.pane(1)->views().browserView
+        ? static_cast<std::int32_t>(m_roles.panes.pane(1)->views().browserView->frame().origin.y)
+        : 0;
+    record.dragbarPosY2 = m_roles.panes.pane(2)->views().browserView
+        ? static_cast<std::int32_t>(m_roles.panes.pane(2)->views().browserView->frame().origin.y)
+        : 0;
     record.triViewActivated = 0;
     record.GPSLocation = "Unused";
     record.tags = "Unused";
@@ -170,7 +172,7 @@ void ReadingList::saveReadLaterOffline(int number)
     }
     std::shared_ptr<Image> picture = m_roles.library.pagePicture(host, identifier);
     if (!picture)
-        picture = state->webView->snapshot();
+        picture = state->views().webView->snapshot();
     if (picture)
         m_roles.library.saveImageBackup_name(*picture, *library::thumbnailPath(identifier));
 
@@ -332,11 +334,11 @@ void ReadingList::downloadReadLater(int number)
     }
     m_isDownloadingArticleDone[static_cast<std::size_t>(number - 1)] = false;
     browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
-    browser::setHidden(state->title, true);
-    if (state->activityInd)
-        state->activityInd->startAnimating();
+    browser::setHidden(state->views().title, true);
+    if (state->views().activityInd)
+        state->views().activityInd->startAnimating();
     browser::setNetworkActivity(true);
-    browser::setHidden(state->haloBrowserMenuButton, true);
+    browser::setHidden(state->views().haloBrowserMenuButton, true);
 
     // The pane moves up while the others step aside; pane 1 stays under a maximized document.
     const double height = m_roles.layout.availableHeight();

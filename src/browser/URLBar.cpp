@@ -107,7 +107,7 @@ void URLBar::updateURLTextField()
     // address.
     if (isLocal(state->currentURL()))
         return;
-    std::optional<net::URLRequest> request = state->webView ? state->webView->request() : std::nullopt;
+    std::optional<net::URLRequest> request = state->views().webView ? state->views().webView->request() : std::nullopt;
     std::string shown = request ? request->url().absoluteString() : state->currentURL();
     bar->setText(isLocal(shown) ? state->currentURL() : shown);
 }
@@ -121,8 +121,8 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     PaneState& state = *current;
     m_editingURLField = false;
     hideURLKeyboard();
-    if (state.URLSearchInput)
-        state.URLSearchInput->setText(typed);
+    if (state.views().URLSearchInput)
+        state.views().URLSearchInput->setText(typed);
     m_host.closePaneFindBar(number);
     browser::showBusy(state);
     m_host.setReaderActivated(number, false);
@@ -138,22 +138,22 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     }
     m_host.stopQuietly(state);
     state.prepareForLoad();
-    browser::setHidden(state.logoGoogle, true);
-    if (typed.empty() && state.URLSearchInput)
-        state.URLSearchInput->setText("about:blank");
+    browser::setHidden(state.views().logoGoogle, true);
+    if (typed.empty() && state.views().URLSearchInput)
+        state.views().URLSearchInput->setText("about:blank");
 
-    const bool blank = state.URLSearchInput ? state.URLSearchInput->text() == "about:blank" : typed.empty();
+    const bool blank = state.views().URLSearchInput ? state.views().URLSearchInput->text() == "about:blank" : typed.empty();
     if (blank) {
-        browser::setHidden(state.URLSearchButton, false);
+        browser::setHidden(state.views().URLSearchButton, false);
         if (number != 1)
             browser::setTitle(state, "");
-        if (state.webView) {
-            m_host.reportToScreen(*state.webView);
-            state.webView->loadHTMLString_baseURL("", std::nullopt);
+        if (state.views().webView) {
+            m_host.reportToScreen(*state.views().webView);
+            state.views().webView->loadHTMLString_baseURL("", std::nullopt);
         }
         return TypedText::Loaded;
     }
-    browser::setHidden(state.URLSearchButton, true);
+    browser::setHidden(state.views().URLSearchButton, true);
     auto address = browser::typedAddress(typed);
     if (!address) {
         trySearchGoogle();
@@ -161,8 +161,8 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     }
     state.setCurrentURL(address->absoluteString());
     net::URLRequest request(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout);
-    if (state.webView)
-        m_host.reportToScreen(*state.webView);
+    if (state.views().webView)
+        m_host.reportToScreen(*state.views().webView);
     m_host.loadInPane(number, request);
     return TypedText::Loaded;
 }

@@ -35,7 +35,7 @@ int URLBar::paneOfOwnField(const TextField& field)
 {
     for (int number = 1; number <= 3; ++number) {
         PaneState* state = m_host.pane(number);
-        if (state && state->URLSearchInput.get() == &field)
+        if (state && state->views().URLSearchInput.get() == &field)
             return number;
     }
     return 0;
@@ -69,8 +69,8 @@ void URLBar::textFieldDidBeginEditing(TextField& field)
     m_host.setScreenInteractive(false);
     for (int number = 1; number <= 3; ++number) {
         PaneState* state = m_host.pane(number);
-        if (state && state->URLSearchInput)
-            state->URLSearchInput->setUserInteractionEnabled(false);
+        if (state && state->views().URLSearchInput)
+            state->views().URLSearchInput->setUserInteractionEnabled(false);
     }
     m_host.showCortain();
 }
@@ -90,9 +90,9 @@ std::optional<bool> URLBar::textFieldShouldReturn(TextField& field)
         // any page's.
         PaneState* state = m_host.pane(ownPane);
         auto url = net::URL::parse(typed);
-        if (state && state->webView && url) {
+        if (state && state->views().webView && url) {
             m_host.expectOwnCommandLoad(ownPane, url->absoluteString());
-            state->webView->loadRequest(net::URLRequest(*url));
+            state->views().webView->loadRequest(net::URLRequest(*url));
         }
         return true;
     }
@@ -128,8 +128,8 @@ void URLBar::textFieldDidEndEditing(TextField& field)
     const int own = paneOfOwnField(field);
     if (PaneState* state = m_host.pane(own)) {
         browser::setTitleFromPage(*state, m_lifetime);
-        if (field.text().empty() && state->webView && state->webView->request())
-            field.setText(state->webView->request()->url().absoluteString());
+        if (field.text().empty() && state->views().webView && state->views().webView->request())
+            field.setText(state->views().webView->request()->url().absoluteString());
         m_host.leaveFeedPage(own);
         if (own == 1)
             m_host.setCurrentPane(1);

@@ -98,7 +98,7 @@ const PaneState* WebPanes::pane(int number) const
 int WebPanes::paneNumberOf(const WebView& webView) const
 {
     for (int n = 1; n <= 3; ++n) {
-        if (pane(n)->webView.get() == &webView)
+        if (pane(n)->views().webView.get() == &webView)
             return n;
     }
     return 0;
@@ -113,12 +113,12 @@ void WebPanes::showCurrentPaneNumber()
 void WebPanes::connectWebViews(const std::weak_ptr<TextFieldDelegate>& addressFieldDelegate)
 {
     for (auto& state : m_panes) {
-        if (state.webView) {
-            state.webView->setDelegate(m_roles.place.webViewDelegate());
-            state.webView->setDocumentScripts(pageScripts());
+        if (state.views().webView) {
+            state.views().webView->setDelegate(m_roles.place.webViewDelegate());
+            state.views().webView->setDocumentScripts(pageScripts());
         }
-        if (state.URLSearchInput)
-            state.URLSearchInput->setDelegate(addressFieldDelegate);
+        if (state.views().URLSearchInput)
+            state.views().URLSearchInput->setDelegate(addressFieldDelegate);
     }
 }
 
@@ -129,28 +129,28 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
         return;
 
     if (number == 3) {
-        if (request && state->webView)
-            state->webView->loadRequest(*request);
+        if (request && state->views().webView)
+            state->views().webView->loadRequest(*request);
         setInteractive(m_roles.place.panesArea());
         return;
     }
 
     platform::log(format("Memory before reset %d", m_roles.window.memoryAvailable()));
-    if (!state->webView) {
+    if (!state->views().webView) {
         if (number == 1)
             setInteractive(m_roles.place.panesArea());
         return;
     }
 
     // The old web view lets go of its page first and tells the screen nothing more.
-    std::shared_ptr<WebView> old = state->webView;
+    std::shared_ptr<WebView> old = state->views().webView;
     const Rect oldFrame = old->frame();
     old->setDelegate({});
     if (old->isLoading())
         old->stopLoading();
     old->loadHTMLString_baseURL("", std::nullopt);
     cleanWebView(old);
-    state->webView.reset();
+    state->replaceWebView(nullptr);
     platform::log(format(number == 1 ? "Memory before reset13 %d" : "Memory after reset 2 %d", m_roles.window.memoryAvailable()));
 
     const bool pad = isPadIdiom();
@@ -165,8 +165,8 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
     // fixed places, the new view takes the old one's place in its pane.
     if (m_roles.place.isFixedPaneMode())
         frame = oldFrame;
-    else if (state->browserView)
-        frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
+    else if (state->views().browserView)
+        frame.size.width = std::max(frame.size.width, state->views().browserView->bounds().size.width);
     web->setFrame(frame);
     web->setAlpha(1.0);
     web->setAutoresizesSubviews(true);
@@ -186,25 +186,25 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
     web->setDelegate(m_roles.place.webViewDelegate());
     web->setDocumentScripts(pageScripts());
     setAccessibleName(*web, "Pane " + std::to_string(number));
-    state->webView = web;
+    state->replaceWebView(web);
 
     prepareUIWebViews();
-    if (state->browserView)
-        state->browserView->addSubview(web);
+    if (state->views().browserView)
+        state->views().browserView->addSubview(web);
 
     if (request) {
         web->loadRequest(*request);
     } else {
         // A blank page, so that the pane shows (and reports) "about:blank".
         web->loadHTMLString_baseURL("", std::nullopt);
-        browser::setHidden(state->URLSearchButton, false);
-        if (state->URLSearchInput)
-            state->URLSearchInput->setText("about:blank");
+        browser::setHidden(state->views().URLSearchButton, false);
+        if (state->views().URLSearchInput)
+            state->views().URLSearchInput->setText("about:blank");
         browser::setTitle(*state, "");
     }
 
-    if (number == 2 && state->browserView && state->browserView->isHidden())
-        browser::setHidden(state->title, true);
+    if (number == 2 && state->views().browserView && state->views().browserView->isHidden())
+        browser::setHidden(state->views().title, true);
 
     setInteractive(m_roles.place.panesArea());
 }
@@ -222,7 +222,7 @@ void WebPanes::cleanWebView(const std::shared_ptr<WebView>& webView)
 void WebPanes::prepareUIWebViews()
 {
     for (auto& state : m_panes) {
-        auto& web = state.webView;
+        auto& web = state.views().webView;
         if (!web)
             continue;
         if (!web->subviews().empty())
@@ -281,12 +281,12 @@ void WebPanes::delCookies()
 
 void WebPanes::stopQuietly(PaneState& state)
 {
-    if (!state.webView)
+    if (!state.views().webView)
         return;
-    state.webView->setDelegate({});
-    if (state.webView->isLoading())
-        state.webView->stopLoading();
-    state.webView->setDelegate(m_roles.place.webViewDelegate());
+    state.views().webView->setDelegate({});
+    if (state.views().webView->isLoading())
+        state.views().webView->stopLoading();
+    state.views().webView->setDelegate(m_roles.place.webViewDelegate());
 }
 
 void WebPanes::openURLInWindow(const std::string& url)
@@ -297,10 +297,10 @@ void WebPanes::openURLInWindow(const std::string& url)
     }
     auto address = net::parseWebAddress(url);
     PaneState& third = *pane(3);
-    if (!address || !third.webView)
+    if (!address || !third.views().webView)
         return;
     browser::beginLoad(third);
-    third.webView->loadRequest(browser::pageRequest(*address));
+    third.views().webView->loadRequest(browser::pageRequest(*address));
 }
 
 void WebPanes::openURLInNewWindow(const std::string& url)
@@ -313,14 +313,14 @@ void WebPanes::openURLInNewWindow(const std::string& url)
     if (!address)
         return;
     PaneState& third = *pane(3);
-    if (third.browserView && third.browserView->isHidden())
+    if (third.views().browserView && third.views().browserView->isHidden())
         m_roles.place.toggleBrowserView(3);
-    browser::setHidden(third.webStop, false);
-    if (!third.webView)
+    browser::setHidden(third.views().webStop, false);
+    if (!third.views().webView)
         return;
     stopQuietly(third);
     third.prepareForLoad();
-    third.webView->loadRequest(browser::pageRequest(*address));
+    third.views().webView->loadRequest(browser::pageRequest(*address));
 }
 
 void WebPanes::openLinkInAnotherPane(const std::string& url)
@@ -342,8 +342,8 @@ void WebPanes::openLinkInAnotherPane(const std::string& url)
     browser::showBusy(second);
     stopQuietly(second);
     second.prepareForLoad(address->absoluteString());
-    if (second.URLSearchInput)
-        second.URLSearchInput->setText(second.currentURL());
+    if (second.views().URLSearchInput)
+        second.views().URLSearchInput->setText(second.currentURL());
     // Pane 2 gets a fresh web view for the page.
     delayedReset(2, browser::pageRequest(*address));
 }
@@ -356,14 +356,14 @@ void WebPanes::stop_webView(int number)
 
     if (m_roles.pageModes.isReaderActivated(number) || m_roles.pageModes.isPaneTranslated(number)) {
         // The page comes back without the reader's or the translation's changes.
-        browser::setHidden(state->title, false);
-        browser::setHidden(state->webStop, true);
-        if (state->activityInd)
-            state->activityInd->stopAnimating();
+        browser::setHidden(state->views().title, false);
+        browser::setHidden(state->views().webStop, true);
+        if (state->views().activityInd)
+            state->views().activityInd->stopAnimating();
         browser::setNetworkActivity(false);
-        browser::setHidden(state->logoGoogle, true);
-        if (state->webView)
-            state->webView->reload();
+        browser::setHidden(state->views().logoGoogle, true);
+        if (state->views().webView)
+            state->views().webView->reload();
         return;
     }
 
@@ -373,24 +373,24 @@ void WebPanes::stop_webView(int number)
     updateBrowserBackForwardButtons();
     m_roles.bars.updateURLTextField();
 
-    browser::setHidden(state->logoGoogle, true);
+    browser::setHidden(state->views().logoGoogle, true);
     state->forgetLoads();
     browser::showResting(*state, 1);
 
-    if (!state->webView)
+    if (!state->views().webView)
         return;
-    state->webView->setDelegate({});
-    state->webView->stopLoading();
+    state->views().webView->setDelegate({});
+    state->views().webView->stopLoading();
     browser::setTitleFromPage(*state, m_roles.place.webViewDelegate(), [state](const std::string& title) {
         if (title.empty())
-            browser::setHidden(state->URLSearchButton, false);
+            browser::setHidden(state->views().URLSearchButton, false);
     });
-    if (state->URLSearchInput) {
-        auto request = state->webView->request();
-        state->URLSearchInput->setText(request ? request->url().absoluteString() : std::string());
+    if (state->views().URLSearchInput) {
+        auto request = state->views().webView->request();
+        state->views().URLSearchInput->setText(request ? request->url().absoluteString() : std::string());
     }
     m_roles.window.hideCortain();
-    state->webView->setDelegate(m_roles.place.webViewDelegate());
+    state->views().webView->setDelegate(m_roles.place.webViewDelegate());
 }
 
 void WebPanes::loadBlankPage(int number)
@@ -399,11 +399,11 @@ void WebPanes::loadBlankPage(int number)
     PaneState* state = pane(number);
     if (!state)
         return;
-    if (state->webView) {
-        state->webView->setDelegate({});
-        state->webView->stopLoading();
+    if (state->views().webView) {
+        state->views().webView->setDelegate({});
+        state->views().webView->stopLoading();
     }
-    browser::setHidden(state->download, true);
+    browser::setHidden(state->views().download, true);
     browser::showResting(*state, 1);
     state->forgetLoads();
     m_roles.pageModes.setRSSActivated(number, false);
@@ -411,8 +411,8 @@ void WebPanes::loadBlankPage(int number)
     if (auto field = m_roles.bars.URLBarField())
         field->setText("");
     browser::setTitle(*state, "");
-    if (state->webView)
-        state->webView->setDelegate(m_roles.place.webViewDelegate());
+    if (state->views().webView)
+        state->views().webView->setDelegate(m_roles.place.webViewDelegate());
     delayedReset(number, std::nullopt);
 }
 
@@ -428,17 +428,17 @@ void WebPanes::loadBlankPagePressed()
 void WebPanes::updateBrowsersUINoNetwork()
 {
     for (int n : { 2, 3 })
-        browser::setHidden(pane(n)->browserView, false);
+        browser::setHidden(pane(n)->views().browserView, false);
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *pane(n);
-        if (state.webView) {
-            state.webView->setDelegate({});
-            state.webView->stopLoading();
+        if (state.views().webView) {
+            state.views().webView->setDelegate({});
+            state.views().webView->stopLoading();
         }
         browser::showResting(state, n);
-        browser::setHidden(state.logoGoogle, true);
-        if (state.webView)
-            state.webView->setDelegate(m_roles.place.webViewDelegate());
+        browser::setHidden(state.views().logoGoogle, true);
+        if (state.views().webView)
+            state.views().webView->setDelegate(m_roles.place.webViewDelegate());
     }
 }
 

@@ -35,15 +35,15 @@ constexpr double kTabAnimationDuration = 0.3;
 
 bool isTabOpen(const PaneState& pane)
 {
-    return pane.browserView && !pane.browserView->isHidden();
+    return pane.views().browserView && !pane.views().browserView->isHidden();
 }
 
 // Whether the two panes lie on one another (the same top, and the same left: panes side by
 // side share their top and hide nothing of each other).
 bool liesOn(const PaneState& pane, const PaneState& other)
 {
-    const Point at = pane.browserView ? pane.browserView->frame().origin : Point();
-    const Point otherAt = other.browserView ? other.browserView->frame().origin : Point();
+    const Point at = pane.views().browserView ? pane.views().browserView->frame().origin : Point();
+    const Point otherAt = other.views().browserView ? other.views().browserView->frame().origin : Point();
     return at.y == otherAt.y && at.x == otherAt.x;
 }
 
@@ -188,8 +188,8 @@ void WebPanes::goThroughHistory(int number, bool forward)
     state->setCurrentURL(entry);
     // The pane's address line names the page it goes to, as it does for a typed address;
     // offline copies keep their local path out of sight.
-    if (state->URLSearchInput && !text::contains(entry, "file:") && !text::contains(entry, "lumorande"))
-        state->URLSearchInput->setText(entry);
+    if (state->views().URLSearchInput && !text::contains(entry, "file:") && !text::contains(entry, "lumorande"))
+        state->views().URLSearchInput->setText(entry);
     state->startGoingThroughHistory(forward);
     m_roles.pageModes.setReaderActivated(number, false);
     m_roles.pageModes.setRSSActivated(number, false);
@@ -210,9 +210,9 @@ void WebPanes::browserForward(int number)
 void WebPanes::addCurrentURLToHistory(int number)
 {
     PaneState* state = pane(number);
-    if (!state || !state->webView)
+    if (!state || !state->views().webView)
         return;
-    auto request = state->webView->request();
+    auto request = state->views().webView->request();
     if (!request)
         return;
     const net::URL& url = request->url();
@@ -260,7 +260,7 @@ void WebPanes::keepFormAnswer(int number, std::size_t historyIndex, const std::s
     // Remembered at once, its page filled in when the page answers: a busy page is never
     // waited on, and an answer for a place the history has since given up is dropped.
     answers[historyIndex] = FormAnswer { entry, std::string() };
-    if (!state->webView)
+    if (!state->views().webView)
         return;
     auto keep = [this, number, historyIndex, entry, owner = std::weak_ptr<const void>(m_roles.place.webViewDelegate())](
                     bool doctype, const std::string& text) {
@@ -278,8 +278,8 @@ void WebPanes::keepFormAnswer(int number, std::size_t historyIndex, const std::s
             html.insert(0, text);
     };
     // Answers come in the order asked: the markup, then its doctype.
-    state->webView->evaluateJavaScript_completionHandler(kMarkupScript, [keep](const std::string& text) { keep(false, text); });
-    state->webView->evaluateJavaScript_completionHandler(kDoctypeScript, [keep](const std::string& text) { keep(true, text); });
+    state->views().webView->evaluateJavaScript_completionHandler(kMarkupScript, [keep](const std::string& text) { keep(false, text); });
+    state->views().webView->evaluateJavaScript_completionHandler(kDoctypeScript, [keep](const std::string& text) { keep(true, text); });
 }
 
 bool WebPanes::keepsFormAnswer(int number, int historyIndex) const
@@ -298,7 +298,7 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
     auto kept = answers.find(static_cast<std::size_t>(state.historyIdx()));
     if (kept == answers.end() || kept->second.entry != entry)
         return false;
-    if (kept->second.html.empty() || !state.webView) {
+    if (kept->second.html.empty() || !state.views().webView) {
         // The pane stays on the page it shows.
         state.history().returnTo(from);
         m_roles.window.notify(browser::paneNoticeTitle(number), kUnkeptAnswerNotice, 5.0);
@@ -307,14 +307,14 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
     }
     platform::log(format(" KEPT FORM ANSWER: %@", entry));
     state.setCurrentURL(entry);
-    if (state.URLSearchInput)
-        state.URLSearchInput->setText(entry);
+    if (state.views().URLSearchInput)
+        state.views().URLSearchInput->setText(entry);
     state.historyStepArrived();
     m_roles.pageModes.setReaderActivated(number, false);
     m_roles.pageModes.setRSSActivated(number, false);
     showSelectedTab(number);
     browser::beginLoad(state);
-    state.webView->loadHTMLString_baseURL(kept->second.html, net::URL::parse(entry));
+    state.views().webView->loadHTMLString_baseURL(kept->second.html, net::URL::parse(entry));
     m_roles.window.notify(browser::paneNoticeTitle(number), kKeptAnswerNotice, 5.0);
     return true;
 }
@@ -325,8 +325,8 @@ void WebPanes::reload_webView(int number)
     if (!state)
         return;
     if (m_roles.pageModes.isReaderActivated(number)) {
-        if (state->webView)
-            state->webView->reload();
+        if (state->views().webView)
+            state->views().webView->reload();
         return;
     }
     if (!m_roles.window.isDeviceConnected()) {
@@ -334,27 +334,27 @@ void WebPanes::reload_webView(int number)
         return;
     }
     showSelectedTab(number);
-    if (state->webView) {
-        state->webView->setDelegate({});
-        if (state->webView->isLoading())
-            state->webView->stopLoading();
+    if (state->views().webView) {
+        state->views().webView->setDelegate({});
+        if (state->views().webView->isLoading())
+            state->views().webView->stopLoading();
     }
     state->prepareForLoad();
-    browser::setHidden(state->logoGoogle, true);
+    browser::setHidden(state->views().logoGoogle, true);
     if (m_roles.launcher.isTypingInLauncherField()) {
         m_roles.launcher.setTypingInLauncherField(false);
-        if (state->URLSearchInput)
-            state->URLSearchInput->resignFirstResponder();
+        if (state->views().URLSearchInput)
+            state->views().URLSearchInput->resignFirstResponder();
     }
     browser::showBusy(*state);
     browser::setTitle(*state, "");
     m_roles.pageModes.setRSSActivated(number, false);
     m_roles.pageModes.setPaneTranslated(number, false);
-    if (state->webView)
-        state->webView->setDelegate(m_roles.place.webViewDelegate());
-    if (state->webView && state->webView->request()) {
+    if (state->views().webView)
+        state->views().webView->setDelegate(m_roles.place.webViewDelegate());
+    if (state->views().webView && state->views().webView->request()) {
         state->startReloading();
-        state->webView->reload();
+        state->views().webView->reload();
     } else {
         // Nothing was ever loaded here, so nothing is fetched again: the pane rests.
         browser::showResting(*state, number);
@@ -369,8 +369,8 @@ void WebPanes::showSelectedTab(int number)
     PaneState& third = *pane(3);
     if (!isTabOpen(first) && !isTabOpen(second) && !isTabOpen(third)) {
         for (auto& state : m_panes) {
-            if (state.selTab)
-                state.selTab->setAlpha(0);
+            if (state.views().selTab)
+                state.views().selTab->setAlpha(0);
         }
         return;
     }
@@ -387,57 +387,57 @@ void WebPanes::showSelectedTab(int number)
 
     const auto dragHandle = m_roles.place.secondPaneDragHandle();
     if (number == 1) {
-        setTouchable(first.browserView, true);
-        browser::setHidden(first.barbkg, false);
-        browser::setHidden(first.webView, false);
+        setTouchable(first.views().browserView, true);
+        browser::setHidden(first.views().barbkg, false);
+        browser::setHidden(first.views().webView, false);
     } else if (number == 2) {
-        browser::setHidden(second.barbkg, false);
+        browser::setHidden(second.views().barbkg, false);
         browser::setHidden(dragHandle, false);
-        browser::setHidden(second.webView, false);
-        setTouchable(second.browserView, true);
+        browser::setHidden(second.views().webView, false);
+        setTouchable(second.views().browserView, true);
     }
 
     // A pane lying exactly on top of another hides the one behind it.
     if (number == 2) {
         if (!liesOn(first, second)) {
-            browser::setHidden(first.barbkg, false);
+            browser::setHidden(first.views().barbkg, false);
             browser::setHidden(m_roles.place.paneBackground(1), false);
         } else {
-            browser::setHidden(first.barbkg, true);
+            browser::setHidden(first.views().barbkg, true);
             browser::setHidden(m_roles.place.paneBackground(1), true);
-            browser::setHidden(first.webView, true);
-            setTouchable(first.browserView, false);
+            browser::setHidden(first.views().webView, true);
+            setTouchable(first.views().browserView, false);
             if (liesOn(second, third))
-                browser::setHidden(third.webView, true);
+                browser::setHidden(third.views().webView, true);
         }
     } else if (number == 3 && liesOn(second, third)) {
-        setTouchable(second.browserView, false);
+        setTouchable(second.views().browserView, false);
         if (liesOn(first, second)) {
             browser::setHidden(m_roles.place.paneBackground(1), true);
-            browser::setHidden(first.webView, true);
-            setTouchable(first.browserView, false);
+            browser::setHidden(first.views().webView, true);
+            setTouchable(first.views().browserView, false);
         } else {
-            browser::setHidden(first.barbkg, false);
-            setTouchable(first.browserView, true);
+            browser::setHidden(first.views().barbkg, false);
+            setTouchable(first.views().browserView, true);
         }
         browser::setHidden(m_roles.place.paneBackground(1), true);
-        browser::setHidden(second.barbkg, true);
+        browser::setHidden(second.views().barbkg, true);
         browser::setHidden(dragHandle, true);
         browser::setHidden(m_roles.place.paneBackground(2), true);
-        browser::setHidden(second.webView, true);
-        browser::setHidden(third.webView, false);
+        browser::setHidden(second.views().webView, true);
+        browser::setHidden(third.views().webView, false);
     }
 
     const bool allOpen = isTabOpen(first) && isTabOpen(second) && isTabOpen(third);
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *pane(n);
         const bool chosen = n == number;
-        if (state.title)
-            state.title->setAlpha(chosen ? 0.85 : 0.55);
-        if (state.selTab)
-            state.selTab->setAlpha(chosen ? 1 : 0);
-        browser::setHidden(state.closeTabButton, !chosen);
-        browser::setHidden(state.addTabButton, allOpen || !chosen);
+        if (state.views().title)
+            state.views().title->setAlpha(chosen ? 0.85 : 0.55);
+        if (state.views().selTab)
+            state.views().selTab->setAlpha(chosen ? 1 : 0);
+        browser::setHidden(state.views().closeTabButton, !chosen);
+        browser::setHidden(state.views().addTabButton, allOpen || !chosen);
     }
     updateBrowserBackForwardButtons();
     Animation::commitAnimations();
@@ -451,7 +451,7 @@ void WebPanes::addNewTab()
     enableBrowserButtons();
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *pane(n);
-        if (!state.browserView || !state.browserView->isHidden())
+        if (!state.views().browserView || !state.views().browserView->isHidden())
             continue;
         state.startLoadingTopPage();
         m_roles.place.toggleBrowserView(n);
@@ -470,7 +470,7 @@ void WebPanes::disableBrowserButtons()
 {
     m_currentPane = 1;
     for (auto& state : m_panes)
-        browser::setHidden(state.closeTabButton, true);
+        browser::setHidden(state.views().closeTabButton, true);
     for (Tool which : { Tool::ReadAloud, Tool::Reader, Tool::Search, Tool::Feed, Tool::Forward, Tool::Back, Tool::Reload, Tool::AddFavorite,
              Tool::HaloMenu })
         setButtonEnabled(button(which), false);

@@ -69,7 +69,7 @@ std::vector<int> keyPlaces(Controller& c)
 {
     std::vector<int> places;
     for (int number = 1; number <= 3; ++number) {
-        if (const PaneState* pane = c.webPanes().pane(number); pane && isShownOnScreen(pane->webView))
+        if (const PaneState* pane = c.webPanes().pane(number); pane && isShownOnScreen(pane->views().webView))
             places.push_back(number);
     }
     if (const auto& text = c.documentEditor().textView(); isShownOnScreen(text) && isUncovered(*text))
@@ -95,7 +95,7 @@ void moveKeyPlace(Controller& c, int step)
         return;
     }
     c.webPanes().showSelectedTab(next);
-    if (auto web = c.webPanes().pane(next)->webView)
+    if (auto web = c.webPanes().pane(next)->views().webView)
         web->becomeFirstResponder();
 }
 

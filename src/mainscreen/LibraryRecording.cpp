@@ -69,9 +69,9 @@ std::optional<net::URLRequest> faviconRequest(const std::string& host)
 
 std::string requestURLText(const PaneState& state)
 {
-    if (!state.webView)
+    if (!state.views().webView)
         return {};
-    auto request = state.webView->request();
+    auto request = state.views().webView->request();
     return request ? request->url().absoluteString() : std::string();
 }
 
@@ -321,13 +321,13 @@ void LibraryRecording::quietPanes()
 {
     for (int n = 1; n <= 3; ++n) {
         PaneState* state = m_roles.panes.pane(n);
-        if (state->webView) {
-            state->webView->setDelegate({});
-            if (state->webView->isLoading())
-                state->webView->stopLoading();
+        if (state->views().webView) {
+            state->views().webView->setDelegate({});
+            if (state->views().webView->isLoading())
+                state->views().webView->stopLoading();
         }
-        if (state->title && state->title->text().empty())
-            state->title->setText(" ");
+        if (state->views().title && state->views().title->text().empty())
+            state->views().title->setText(" ");
     }
 }
 
@@ -354,11 +354,11 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
     PaneState* state = m_roles.panes.pane(current);
     if (!state)
         return false;
-    item.title = state->title ? state->title->text() : std::string(" ");
+    item.title = state->views().title ? state->views().title->text() : std::string(" ");
     item.url1 = paneSourceText(*state, m_roles.pageModes, current).empty() ? std::string() : state->currentURL();
     // The host (and port) of the address the view committed to: the page is not asked, so a
     // busy one cannot hold the keeping of a record nor name another host.
-    if (auto shown = state->webView ? state->webView->request() : std::nullopt) {
+    if (auto shown = state->views().webView ? state->views().webView->request() : std::nullopt) {
         const auto& url = shown->url();
         faviconHost = url.port() ? url.host() + ":" + std::to_string(*url.port()) : url.host();
     }
@@ -381,7 +381,7 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
     for (int n = 1; n <= 3; ++n) {
         PaneState* state = m_roles.panes.pane(n);
         double y = m_roles.document.isEditorFullScreen() ? state->previousBrowserFrame().origin.y
-                                                         : (state->browserView ? state->browserView->frame().origin.y : 0);
+                                                         : (state->views().browserView ? state->views().browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
     }
     item.triViewActivated = m_roles.layout.isTriViewActivated() ? 1 : 0;
@@ -405,15 +405,15 @@ void LibraryRecording::startReadLaterCopy()
     PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
-    if (state->title)
-        state->title->setText("Saving current Web Page in your ReadLater Library...");
-    if (state->activityInd)
-        state->activityInd->startAnimating();
+    if (state->views().title)
+        state->views().title->setText("Saving current Web Page in your ReadLater Library...");
+    if (state->views().activityInd)
+        state->views().activityInd->startAnimating();
     Application::shared().setNetworkActivityIndicatorVisible(true);
-    if (state->title)
-        state->title->setHidden(true);
-    if (state->haloBrowserMenuButton)
-        state->haloBrowserMenuButton->setHidden(true);
+    if (state->views().title)
+        state->views().title->setHidden(true);
+    if (state->views().haloBrowserMenuButton)
+        state->views().haloBrowserMenuButton->setHidden(true);
     m_roles.pageModes.saveReadLaterOffline(number);
 }
 

@@ -242,21 +242,21 @@ void LumorandeViewController::viewDidLoad()
 
     bool allPanesShown = true;
     for (auto& p : webPanes().panes())
-        allPanesShown = allPanesShown && p.browserView && !p.browserView->isHidden();
+        allPanesShown = allPanesShown && p.views().browserView && !p.views().browserView->isHidden();
     if (allPanesShown) {
         for (auto& p : webPanes().panes())
-            if (p.addTabButton)
-                p.addTabButton->setHidden(true);
+            if (p.views().addTabButton)
+                p.views().addTabButton->setHidden(true);
     }
 
     for (int n : { 3, 2 }) {
-        if (auto& mark = webPanes().pane(n)->toolMark) {
+        if (auto& mark = webPanes().pane(n)->views().toolMark) {
             Rect frame = mark->frame();
             frame.origin.x = 1025;
             mark->setFrame(frame);
         }
     }
-    if (auto& mark = webPanes().pane(1)->toolMark) {
+    if (auto& mark = webPanes().pane(1)->views().toolMark) {
         // The screen's width in the orientation the interface was made for.
         Rect screen = Screen::main().bounds();
         Rect frame = mark->frame();
@@ -267,9 +267,9 @@ void LumorandeViewController::viewDidLoad()
     const double titleAlpha[] = { 0.85, 0.55, 0.55 };
     const double tabAlpha[] = { 1.0, 0.0, 0.0 };
     for (int n = 1; n <= 3; ++n) {
-        if (auto& title = webPanes().pane(n)->title)
+        if (auto& title = webPanes().pane(n)->views().title)
             title->setAlpha(titleAlpha[n - 1]);
-        if (auto& tab = webPanes().pane(n)->selTab)
+        if (auto& tab = webPanes().pane(n)->views().selTab)
             tab->setAlpha(tabAlpha[n - 1]);
     }
 
@@ -298,13 +298,13 @@ void LumorandeViewController::viewDidLoad()
     readAloudFeature().reattachDownloadProgress();
 
     for (auto& p : webPanes().panes()) {
-        if (p.dragBrowser)
-            p.dragBrowser->setUserInteractionEnabled(false);
+        if (p.views().dragBrowser)
+            p.views().dragBrowser->setUserInteractionEnabled(false);
         // The search mark looks like a button: where the pointer rests on it, it says how to
         // search. A touch on it still goes on to the bar, as one beside it does.
-        if (p.logoGoogle) {
-            p.logoGoogle->setUserInteractionEnabled(true);
-            setToolTip(*p.logoGoogle, "Empty pane: the search button beside types an address or words");
+        if (p.views().logoGoogle) {
+            p.views().logoGoogle->setUserInteractionEnabled(true);
+            setToolTip(*p.views().logoGoogle, "Empty pane: the search button beside types an address or words");
         }
     }
 
@@ -467,10 +467,10 @@ void LumorandeViewController::MSG_ToastDisplayer(const std::string& paneNumber)
     if (paneNumber != "1" && paneNumber != "2" && paneNumber != "3")
         return;
     PaneState* state = webPanes().pane(paneNumber[0] - '0');
-    if (state->activityInd)
-        state->activityInd->startAnimating();
-    if (state->title)
-        state->title->setHidden(true);
+    if (state->views().activityInd)
+        state->views().activityInd->startAnimating();
+    if (state->views().title)
+        state->views().title->setHidden(true);
 }
 
 void LumorandeViewController::dispatchFirstTouchAtPoint(Point)

@@ -72,9 +72,9 @@ public:
         std::int32_t* positions[] = { &record.dragbarPosY1, &record.dragbarPosY2, &record.dragbarPosY3 };
         for (int n = 1; n <= 3; ++n) {
             PaneState* state = m_c.webPanes().pane(n);
-            *urls[n - 1] = state->URLSearchInput ? state->URLSearchInput->text() : std::string();
-            if (state->browserView)
-                *positions[n - 1] = static_cast<std::int32_t>(state->browserView->frame().origin.y);
+            *urls[n - 1] = state->views().URLSearchInput ? state->views().URLSearchInput->text() : std::string();
+            if (state->views().browserView)
+                *positions[n - 1] = static_cast<std::int32_t>(state->views().browserView->frame().origin.y);
         }
         record.triViewActivated = m_c.paneLayout().isTriViewActive() ? 1 : 0;
     }
@@ -85,7 +85,7 @@ public:
 
     std::shared_ptr<View> paneView(int pane) override
     {
-        return m_c.webPanes().pane(pane) ? m_c.webPanes().pane(pane)->browserView : nullptr;
+        return m_c.webPanes().pane(pane) ? m_c.webPanes().pane(pane)->views().browserView : nullptr;
     }
     Rect previousPaneFrame(int pane) override
     {
@@ -96,7 +96,7 @@ public:
         if (PaneState* state = m_c.webPanes().pane(pane))
             state->setPreviousBrowserFrame(frame);
     }
-    std::shared_ptr<View> paneDragHandle() override { return m_c.webPanes().pane(1)->dragBrowser; }
+    std::shared_ptr<View> paneDragHandle() override { return m_c.webPanes().pane(1)->views().dragBrowser; }
     void resizeWebViews() override { m_c.paneLayout().resizeWebViews(); }
     double availableHeight() override { return m_c.paneLayout().availableHeight(); }
     std::shared_ptr<View> panesRootView() override { return m_c.paneLayout().views().browsersRootView; }
@@ -117,7 +117,7 @@ public:
     std::string currentPageTitle() override
     {
         const PaneState* state = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
-        return state && state->title ? state->title->text() : std::string();
+        return state && state->views().title ? state->views().title->text() : std::string();
     }
     std::string currentPageAddress() override
     {
@@ -127,8 +127,8 @@ public:
         std::string address;
         if (m_c.readingList().isReaderActivated(m_c.webPanes().currentLumorandeViewId())) {
             address = state->currentURL();
-        } else if (state->webView) {
-            auto request = state->webView->request();
+        } else if (state->views().webView) {
+            auto request = state->views().webView->request();
             address = request ? request->url().absoluteString() : std::string();
         }
         if (address.find("lumorande_docs") != std::string::npos)
@@ -140,20 +140,20 @@ public:
     {
         PaneState* third = m_c.webPanes().pane(3);
         third->markReadable();
-        if (third->browserView && third->browserView->isHidden())
+        if (third->views().browserView && third->views().browserView->isHidden())
             m_c.paneLayout().toggleBrowserView(3);
-        if (third->browserView && m_c.view()) {
-            Rect frame = third->browserView->frame();
+        if (third->views().browserView && m_c.view()) {
+            Rect frame = third->views().browserView->frame();
             frame.origin.y = static_cast<int>(m_c.view()->frame().height() / 2);
-            third->browserView->setFrame(frame);
+            third->views().browserView->setFrame(frame);
         }
-        if (third->webView)
-            DocumentEditor::previewMarkDownHTML_webView(text, *third->webView);
-        if (third->title)
-            third->title->setText(title);
+        if (third->views().webView)
+            DocumentEditor::previewMarkDownHTML_webView(text, *third->views().webView);
+        if (third->views().title)
+            third->views().title->setText(title);
         m_c.paneLayout().resizeWebViews();
-        if (third->webView)
-            third->webView->setHidden(false);
+        if (third->views().webView)
+            third->views().webView->setHidden(false);
     }
 
 private:

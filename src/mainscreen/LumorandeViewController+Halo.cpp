@@ -84,7 +84,7 @@ public:
             return HaloSender::PageReadAloud;
         bool paneHalo = is(m_c.webPanes().views().haloBrowserMenu);
         for (int number = 1; number <= 3; ++number)
-            paneHalo = paneHalo || is(m_c.webPanes().pane(number)->haloBrowserMenuButton);
+            paneHalo = paneHalo || is(m_c.webPanes().pane(number)->views().haloBrowserMenuButton);
         if (paneHalo)
             return HaloSender::PaneHalo;
         return is(m_c.webPanes().views().haloExtensionsMenu) ? HaloSender::Extensions : HaloSender::Other;
@@ -106,7 +106,7 @@ public:
         if (!pane)
             return std::nullopt;
         // The pane's history decides whether it can go back or forward.
-        return HaloPaneMenu { pane->webView, pane->history().canGoBack(), pane->history().canGoForward(), pane->isReadable(),
+        return HaloPaneMenu { pane->views().webView, pane->history().canGoBack(), pane->history().canGoForward(), pane->isReadable(),
             pane->isRSSable(), m_c.pageTranslator().isTranslatable(m_c.webPanes().currentLumorandeViewId()) };
     }
     bool isCurrentPaneInReaderOrFeed() const override
@@ -137,13 +137,13 @@ public:
     void saveReadLaterOffline(int number) override
     {
         PaneState* pane = m_c.webPanes().pane(number);
-        if (pane->title)
-            pane->title->setText("Saving current Web Page in your ReadLater Library...");
-        if (pane->activityInd)
-            pane->activityInd->startAnimating();
+        if (pane->views().title)
+            pane->views().title->setText("Saving current Web Page in your ReadLater Library...");
+        if (pane->views().activityInd)
+            pane->views().activityInd->startAnimating();
         Application::shared().setNetworkActivityIndicatorVisible(true);
-        if (pane->title)
-            pane->title->setHidden(true);
+        if (pane->views().title)
+            pane->views().title->setHidden(true);
         m_c.readingList().saveReadLaterOffline(number);
     }
     // Pane 3 is cleaned first; the cleaned page is then read aloud.
@@ -429,7 +429,7 @@ public:
     std::string paneTitle(int pane) const override
     {
         const PaneState* state = m_c.webPanes().pane(pane);
-        return state && state->title ? state->title->text() : std::string();
+        return state && state->views().title ? state->views().title->text() : std::string();
     }
 
     void updateAddressBar() override { m_c.urlBar().updateURLTextField(); }
@@ -464,8 +464,8 @@ public:
     {
         PaneState* state = m_c.webPanes().pane(pane);
         // An empty text gives no address, and so nothing to load.
-        if (auto url = net::URL::parse(address); url && state && state->webView)
-            state->webView->loadRequest(browser::pageRequest(*url));
+        if (auto url = net::URL::parse(address); url && state && state->views().webView)
+            state->views().webView->loadRequest(browser::pageRequest(*url));
     }
 
     void loadInFreshView(int pane, const std::string& address) override
@@ -507,7 +507,7 @@ std::string LumorandeViewController::paneLink(int number, bool feedModeToo) cons
 std::string LumorandeViewController::paneLoadedAddress(int number) const
 {
     const PaneState* state = webPanes().pane(number);
-    auto request = state && state->webView ? state->webView->request() : std::nullopt;
+    auto request = state && state->views().webView ? state->views().webView->request() : std::nullopt;
     return request ? request->url().absoluteString() : std::string();
 }
 

@@ -57,9 +57,9 @@ public:
     {
         PaneState* state = m_c.webPanes().pane(1);
         auto url = net::URL::parse(command);
-        if (state && state->webView && url) {
+        if (state && state->views().webView && url) {
             m_c.pageCommands().expectOwnCommandLoad(1, url->absoluteString());
-            state->webView->loadRequest(net::URLRequest(*url));
+            state->views().webView->loadRequest(net::URLRequest(*url));
         }
     }
 
@@ -91,7 +91,7 @@ public:
         if (m_c.toolBarSlides().mainToolBar())
             m_c.toolBarSlides().mainToolBar()->setUserInteractionEnabled(enabled);
         for (int n = 1; n <= 3 && !mainOnly; ++n) {
-            if (auto& field = m_c.webPanes().pane(n)->URLSearchInput)
+            if (auto& field = m_c.webPanes().pane(n)->views().URLSearchInput)
                 field->setUserInteractionEnabled(enabled);
         }
         if (m_c.paneLayout().views().browsersRootView)
@@ -102,9 +102,9 @@ public:
     {
         PaneState* state = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
         auto screen = m_c.view();
-        if (!state || !state->browserView || state->browserView->isHidden() || !state->toolBar || !screen)
+        if (!state || !state->views().browserView || state->views().browserView->isHidden() || !state->views().toolBar || !screen)
             return std::nullopt;
-        return state->toolBar->convertRectToView(state->toolBar->bounds(), screen.get());
+        return state->views().toolBar->convertRectToView(state->views().toolBar->bounds(), screen.get());
     }
 
     void launcherOpenItem(int orderIndex, const std::string& type) override { m_c.didPressIconButton_type(orderIndex, type); }
@@ -203,7 +203,7 @@ constexpr const char* kNoAddressText = "This library item has no address to open
 void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
 {
     if (!networkMonitor().isConnected() && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().bootingLumorande()) {
-        browser::setHidden(webPanes().pane(3)->browserView, true);
+        browser::setHidden(webPanes().pane(3)->views().browserView, true);
         noNetworkAlert();
         return;
     }
@@ -229,8 +229,8 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     // The page the item opened takes the typing, as F6 gives it. A document's text takes it
     // as the launcher goes, the caret at its start so that it shows from its top; the
     // document keeps the shape it opened in (a key bar would not fit a note).
-    if (type != kTypeScribel && webPanes().pane(1) && webPanes().pane(1)->webView)
-        webPanes().pane(1)->webView->becomeFirstResponder();
+    if (type != kTypeScribel && webPanes().pane(1) && webPanes().pane(1)->views().webView)
+        webPanes().pane(1)->views().webView->becomeFirstResponder();
     launcher().hideLauncher(true);
     if (const auto& text = documentEditor().textView(); type == kTypeScribel && text) {
         text->setSelectedRange({ 0, 0 });
@@ -356,8 +356,8 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     loadFilter().setOfflineHTML(offline);
     state->forgetPageDetection();
     state->prepareForLoad(target->absoluteString());
-    if (state->URLSearchInput)
-        state->URLSearchInput->setText(offline ? address : target->absoluteString());
+    if (state->views().URLSearchInput)
+        state->views().URLSearchInput->setText(offline ? address : target->absoluteString());
     webPanes().delayedReset(number, browser::pageRequest(*target));
 }
 
@@ -389,10 +389,10 @@ void LumorandeViewController::addNewIcon()
         [](LumorandeViewController& self) { self.webPanes().disableBrowsersMainToolBar(); });
 
     if (readingList().isReaderActivated(number)) {
-        if (state->activityInd)
-            state->activityInd->startAnimating();
-        if (state->title)
-            state->title->setHidden(true);
+        if (state->views().activityInd)
+            state->views().activityInd->startAnimating();
+        if (state->views().title)
+            state->views().title->setHidden(true);
         popupToastNotification_desc_displaytime(
             browser::paneNoticeTitle(number), "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
         recording().updateLumorandeDB(library::tableName(LibraryTable::ReadLater));
@@ -456,8 +456,8 @@ public:
     void reattachPageDelegates() override
     {
         for (int n = 1; n <= 3; ++n) {
-            if (c.webPanes().pane(n)->webView)
-                c.webPanes().pane(n)->webView->setDelegate(browser::webDelegate(c));
+            if (c.webPanes().pane(n)->views().webView)
+                c.webPanes().pane(n)->views().webView->setDelegate(browser::webDelegate(c));
         }
     }
 

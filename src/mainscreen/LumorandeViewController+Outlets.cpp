@@ -44,7 +44,7 @@ std::shared_ptr<Responder> take(std::shared_ptr<T>& field, const InterfaceObject
 
 using OutletBinder = std::shared_ptr<Responder> (*)(Controller&, const InterfaceObject*);
 using PaneOutletBinder = std::shared_ptr<Responder> (*)(Controller&, int, const InterfaceObject*);
-using PaneStateBinder = std::shared_ptr<Responder> (*)(PaneState&, const InterfaceObject*);
+using PaneViewsBinder = std::shared_ptr<Responder> (*)(PaneViews&, const InterfaceObject*);
 
 #define OUTLET(name, field)                                                            \
     {                                                                                  \
@@ -154,13 +154,13 @@ const std::map<std::string, OutletBinder>& outletTable()
 
 struct PaneOutlet {
     const char* pattern;
-    PaneStateBinder bindPane;
+    PaneViewsBinder bindPane;
     PaneOutletBinder bindFind;
     int firstPane { 1 };
 
     std::shared_ptr<Responder> bind(Controller& c, int n, const InterfaceObject* o) const
     {
-        return bindPane ? bindPane(*c.webPanes().pane(n), o) : bindFind(c, n, o);
+        return bindPane ? bindPane(c.webPanes().pane(n)->outletsForBinding(), o) : bindFind(c, n, o);
     }
 };
 
@@ -172,27 +172,27 @@ std::size_t at(int pane)
 const std::vector<PaneOutlet>& paneOutletTable()
 {
     static const std::vector<PaneOutlet> table = {
-        { "webView%", [](PaneState& p, const InterfaceObject* o) { return take(p.webView, o); }, nullptr },
-        { "browserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.browserView, o); }, nullptr },
-        { "title%", [](PaneState& p, const InterfaceObject* o) { return take(p.title, o); }, nullptr },
-        { "activityInd%", [](PaneState& p, const InterfaceObject* o) { return take(p.activityInd, o); }, nullptr },
-        { "toolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.toolBar, o); }, nullptr },
-        { "barbkg%", [](PaneState& p, const InterfaceObject* o) { return take(p.barbkg, o); }, nullptr },
-        { "URLSearchInput%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchInput, o); }, nullptr },
-        { "URLSearchButton%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchButton, o); }, nullptr },
-        { "webStop%", [](PaneState& p, const InterfaceObject* o) { return take(p.webStop, o); }, nullptr },
-        { "addTab%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.addTabButton, o); }, nullptr },
-        { "closeTab%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.closeTabButton, o); }, nullptr },
-        { "haloBrowserMenu%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.haloBrowserMenuButton, o); }, nullptr },
-        { "minimizeBrowserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.minimizeBrowserView, o); }, nullptr },
-        { "maximizeBrowserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.maximizeBrowserView, o); }, nullptr },
-        { "toolMark%", [](PaneState& p, const InterfaceObject* o) { return take(p.toolMark, o); }, nullptr },
-        { "selTab%", [](PaneState& p, const InterfaceObject* o) { return take(p.selTab, o); }, nullptr },
-        { "dragBrowser%", [](PaneState& p, const InterfaceObject* o) { return take(p.dragBrowser, o); }, nullptr },
-        { "logoGoogle%", [](PaneState& p, const InterfaceObject* o) { return take(p.logoGoogle, o); }, nullptr },
-        { "download%", [](PaneState& p, const InterfaceObject* o) { return take(p.download, o); }, nullptr },
-        { "URLSearchToolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchToolBar, o); }, nullptr },
-        { "titleBkgTriView%", [](PaneState& p, const InterfaceObject* o) { return take(p.titleBkgTriView, o); }, nullptr, 2 },
+        { "webView%", [](PaneViews& v, const InterfaceObject* o) { return take(v.webView, o); }, nullptr },
+        { "browserView%", [](PaneViews& v, const InterfaceObject* o) { return take(v.browserView, o); }, nullptr },
+        { "title%", [](PaneViews& v, const InterfaceObject* o) { return take(v.title, o); }, nullptr },
+        { "activityInd%", [](PaneViews& v, const InterfaceObject* o) { return take(v.activityInd, o); }, nullptr },
+        { "toolBar%", [](PaneViews& v, const InterfaceObject* o) { return take(v.toolBar, o); }, nullptr },
+        { "barbkg%", [](PaneViews& v, const InterfaceObject* o) { return take(v.barbkg, o); }, nullptr },
+        { "URLSearchInput%", [](PaneViews& v, const InterfaceObject* o) { return take(v.URLSearchInput, o); }, nullptr },
+        { "URLSearchButton%", [](PaneViews& v, const InterfaceObject* o) { return take(v.URLSearchButton, o); }, nullptr },
+        { "webStop%", [](PaneViews& v, const InterfaceObject* o) { return take(v.webStop, o); }, nullptr },
+        { "addTab%Button", [](PaneViews& v, const InterfaceObject* o) { return take(v.addTabButton, o); }, nullptr },
+        { "closeTab%Button", [](PaneViews& v, const InterfaceObject* o) { return take(v.closeTabButton, o); }, nullptr },
+        { "haloBrowserMenu%Button", [](PaneViews& v, const InterfaceObject* o) { return take(v.haloBrowserMenuButton, o); }, nullptr },
+        { "minimizeBrowserView%", [](PaneViews& v, const InterfaceObject* o) { return take(v.minimizeBrowserView, o); }, nullptr },
+        { "maximizeBrowserView%", [](PaneViews& v, const InterfaceObject* o) { return take(v.maximizeBrowserView, o); }, nullptr },
+        { "toolMark%", [](PaneViews& v, const InterfaceObject* o) { return take(v.toolMark, o); }, nullptr },
+        { "selTab%", [](PaneViews& v, const InterfaceObject* o) { return take(v.selTab, o); }, nullptr },
+        { "dragBrowser%", [](PaneViews& v, const InterfaceObject* o) { return take(v.dragBrowser, o); }, nullptr },
+        { "logoGoogle%", [](PaneViews& v, const InterfaceObject* o) { return take(v.logoGoogle, o); }, nullptr },
+        { "download%", [](PaneViews& v, const InterfaceObject* o) { return take(v.download, o); }, nullptr },
+        { "URLSearchToolBar%", [](PaneViews& v, const InterfaceObject* o) { return take(v.URLSearchToolBar, o); }, nullptr },
+        { "titleBkgTriView%", [](PaneViews& v, const InterfaceObject* o) { return take(v.titleBkgTriView, o); }, nullptr, 2 },
         { "findOnPage%", nullptr,
             [](Controller& c, int n, const InterfaceObject* o) {
                 return take(c.findOnPage().outletsForBinding().paneFindOnPage[at(n)], o);

@@ -235,7 +235,7 @@ public:
     void openPaneThree() override
     {
         PaneState* third = c.webPanes().pane(3);
-        if (third->browserView && third->browserView->isHidden())
+        if (third->views().browserView && third->views().browserView->isHidden())
             c.paneLayout().toggleBrowserView3();
     }
     void loadInPaneThree(const std::string& address) override { c.webPanes().openURLInWindow(address); }

@@ -89,7 +89,7 @@ void LumorandeViewController::showFindOnPage()
         // unfolds first, so that the page searched and its marks are in sight. Where
         // the panes were is kept for the search's end.
         const int current = webPanes().currentLumorandeViewId();
-        if (PaneState* state = webPanes().pane(current); state && state->browserView && !state->browserView->isHidden()) {
+        if (PaneState* state = webPanes().pane(current); state && state->views().browserView && !state->views().browserView->isHidden()) {
             findOnPage().keepPanePlaces();
             bringPaneIntoSight(current);
         }
@@ -117,17 +117,17 @@ void LumorandeViewController::showFindOnPage()
         bar->setFrame(frame);
     }
     auto moveToTop = [&](int number) {
-        if (auto* p = webPanes().pane(number); p && p->browserView && number >= current) {
-            Rect frame = p->browserView->frame();
+        if (auto* p = webPanes().pane(number); p && p->views().browserView && number >= current) {
+            Rect frame = p->views().browserView->frame();
             frame.origin.y = top;
-            p->browserView->setFrame(frame);
+            p->views().browserView->setFrame(frame);
         }
     };
     auto fitWebView = [&](int number) {
-        if (auto* p = webPanes().pane(number); p && p->webView) {
-            Rect frame = p->webView->frame();
+        if (auto* p = webPanes().pane(number); p && p->views().webView) {
+            Rect frame = p->views().webView->frame();
             frame.size.height = webHeight;
-            p->webView->setFrame(frame);
+            p->views().webView->setFrame(frame);
         }
     };
     switch (current) {
@@ -290,28 +290,28 @@ public:
     void showPaneIfHidden(int number) override
     {
         PaneState& target = *m_c.webPanes().pane(number);
-        if (target.browserView && target.browserView->isHidden())
+        if (target.views().browserView && target.views().browserView->isHidden())
             m_c.paneLayout().toggleBrowserView(number);
     }
     void showContextToolBar() override { m_c.paneLayout().contextToolBarAnimation(); }
     void prepareLookUpPane(int number, const std::string& address) override
     {
         PaneState& pane = *m_c.webPanes().pane(number);
-        browser::setHidden(pane.webStop, false);
+        browser::setHidden(pane.views().webStop, false);
         m_c.webPanes().hideBrowserButtons(number);
-        if (pane.activityInd)
-            pane.activityInd->startAnimating();
+        if (pane.views().activityInd)
+            pane.views().activityInd->startAnimating();
         browser::setNetworkActivity(true);
-        browser::setHidden(pane.title, true);
-        browser::setHidden(pane.haloBrowserMenuButton, true);
+        browser::setHidden(pane.views().title, true);
+        browser::setHidden(pane.views().haloBrowserMenuButton, true);
         browser::stopQuietly(m_c, pane);
         pane.prepareForLoad(address);
         m_c.webPanes().addCurrentURLToHistory(number);
     }
     void loadInPlace(int number, const std::optional<net::URLRequest>& request) override
     {
-        if (request && m_c.webPanes().pane(number)->webView)
-            m_c.webPanes().pane(number)->webView->loadRequest(*request);
+        if (request && m_c.webPanes().pane(number)->views().webView)
+            m_c.webPanes().pane(number)->views().webView->loadRequest(*request);
     }
     void startPaneLoad(int number, const std::optional<net::URLRequest>& request) override { m_c.webPanes().delayedReset(number, request); }
     void openSite(const std::string& address) override { m_c.webPanes().openURLInNewWindow(address); }
@@ -376,8 +376,8 @@ public:
     void reattachWebViews() override
     {
         for (int n = 1; n <= 3; ++n) {
-            if (c.webPanes().pane(n)->webView)
-                c.webPanes().pane(n)->webView->setDelegate(browser::webDelegate(c));
+            if (c.webPanes().pane(n)->views().webView)
+                c.webPanes().pane(n)->views().webView->setDelegate(browser::webDelegate(c));
         }
     }
 

@@ -94,7 +94,7 @@ public:
         std::string contents;
         for (int n = 1; n <= 3; ++n) {
             PaneState& state = *m_c.webPanes().pane(n);
-            auto request = state.webView ? state.webView->request() : std::nullopt;
+            auto request = state.views().webView ? state.views().webView->request() : std::nullopt;
             const ReadingList& reading = m_c.readingList();
             contents += (reading.isRSSActivated(n) ? reading.RSSfeeds(n)
                                 : request          ? request->url().absoluteString()
@@ -112,7 +112,7 @@ public:
         if (launcher.isTypingInField() || launcher.isEditingLauncher() || launcher.isDraggingIcon() || m_c.halo().isMenuVisible())
             return true;
         for (int n = 1; n <= 3; ++n) {
-            if (auto& web = m_c.webPanes().pane(n)->webView; web && web->isLoading())
+            if (auto& web = m_c.webPanes().pane(n)->views().webView; web && web->isLoading())
                 return true;
         }
         return false;
@@ -150,7 +150,7 @@ public:
     }
     void lifeCycleWindDown() override
     {
-        if (auto& web = m_c.webPanes().pane(3)->webView; web && web->isLoading())
+        if (auto& web = m_c.webPanes().pane(3)->views().webView; web && web->isLoading())
             m_c.webPanes().stop_webView3();
         m_c.documentEditor().didPressMinimizeEditorScreenNoAnimation();
         m_c.documentEditor().setFullScreen(false);
@@ -409,21 +409,21 @@ void LumorandeViewController::didReceiveMemoryWarning()
 
     if (available < 2000u) {
         for (auto& state : webPanes().panes()) {
-            if (state.logoGoogle)
-                state.logoGoogle->setHidden(true);
+            if (state.views().logoGoogle)
+                state.views().logoGoogle->setHidden(true);
         }
         PaneState* first = webPanes().pane(1);
-        webPanes().delayedReset(1, first->webView ? first->webView->request() : std::nullopt);
-        if (first->browserView && first->browserView->isHidden())
+        webPanes().delayedReset(1, first->views().webView ? first->views().webView->request() : std::nullopt);
+        if (first->views().browserView && first->views().browserView->isHidden())
             webPanes().loadBlankPage(1);
         for (int n : { 2, 3 }) {
             PaneState* state = webPanes().pane(n);
-            if (state->browserView && state->browserView->isHidden()) {
-                if (state->title)
-                    state->title->setHidden(true);
+            if (state->views().browserView && state->views().browserView->isHidden()) {
+                if (state->views().title)
+                    state->views().title->setHidden(true);
                 webPanes().loadBlankPage(n);
             } else {
-                webPanes().delayedReset(n, state->webView ? state->webView->request() : std::nullopt);
+                webPanes().delayedReset(n, state->views().webView ? state->views().webView->request() : std::nullopt);
             }
         }
         releaseSubviews();

@@ -71,7 +71,7 @@ public:
         PaneState* state = m_c.webPanes().pane(number);
         if (!state)
             return;
-        if (!state->webView) {
+        if (!state->views().webView) {
             then({});
             return;
         }

@@ -301,7 +301,7 @@ void LumorandeViewController::hideKeyboard()
 {
     launcher().setTypingInField(false);
     for (int n = 1; n <= 3; ++n) {
-        auto& field = webPanes().pane(n)->URLSearchInput;
+        auto& field = webPanes().pane(n)->views().URLSearchInput;
         if (field && field->isEditing()) {
             field->resignFirstResponder();
             return;
@@ -327,8 +327,8 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
             webPanes().views().browserBackButton->setEnabled(true);
         state->forgetFeed();
         readingList().setRSSActivated(number, false);
-        if (state->webView)
-            state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
+        if (state->views().webView)
+            state->views().webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
         state->startLoadingTopPage();
         state->setCurrentURL(browser::kTopSitesAddress);
     }

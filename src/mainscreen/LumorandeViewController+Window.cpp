@@ -56,7 +56,7 @@ public:
         turned.URLToolbar = m_c.urlBar().addressBar();
         turned.searchToolbar = m_c.findOnPage().views().searchToolBar;
         for (int n = 1; n <= 3; ++n)
-            turned.paneSheets[std::size_t(n - 1)] = m_c.webPanes().pane(n)->browserView;
+            turned.paneSheets[std::size_t(n - 1)] = m_c.webPanes().pane(n)->views().browserView;
         return turned;
     }
     void windowPrepareForTurn() override
@@ -121,8 +121,8 @@ public:
         touched.documentTitle = m_c.documentEditor().titleField();
         touched.URLToolbar = m_c.urlBar().addressBar();
         for (int n = 1; n <= 3; ++n) {
-            touched.paneToolbars[std::size_t(n - 1)] = m_c.webPanes().pane(n)->toolBar;
-            touched.paneBarBackgrounds[std::size_t(n - 1)] = m_c.webPanes().pane(n)->barbkg;
+            touched.paneToolbars[std::size_t(n - 1)] = m_c.webPanes().pane(n)->views().toolBar;
+            touched.paneBarBackgrounds[std::size_t(n - 1)] = m_c.webPanes().pane(n)->views().barbkg;
         }
         return touched;
     }
@@ -356,7 +356,7 @@ public:
     void closeFindBars() override
     {
         for (int number = 1; number <= 3; ++number) {
-            if (isStripViewShown(c.webPanes().pane(number)->URLSearchToolBar))
+            if (isStripViewShown(c.webPanes().pane(number)->views().URLSearchToolBar))
                 c.findOnPage().closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
         }
     }

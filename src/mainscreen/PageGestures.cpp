@@ -270,12 +270,12 @@ void PageGestures::contextualMenuAction(const Notification& notification)
     const int current = m_roles.panes.currentPane();
     PaneState* state = m_roles.panes.pane(current);
     auto area = m_roles.screen.panesArea();
-    if (!state || !state->webView || !state->browserView || !area)
+    if (!state || !state->views().webView || !state->views().browserView || !area)
         return;
 
     // The web view's frame in the panes' area; pane 2 also sits sideways in tri-view.
-    Rect frame = state->webView->frame();
-    Rect paneFrame = state->browserView->frame();
+    Rect frame = state->views().webView->frame();
+    Rect paneFrame = state->views().browserView->frame();
     frame.origin.y += paneFrame.origin.y;
     if (current == 2)
         frame.origin.x += paneFrame.origin.x;
@@ -283,15 +283,15 @@ void PageGestures::contextualMenuAction(const Notification& notification)
     Point inArea = area->convertPointFromView(*point, nullptr);
     if (!frame.contains(inArea))
         return;
-    Point q = state->webView->convertPointFromView(*point, nullptr);
+    Point q = state->views().webView->convertPointFromView(*point, nullptr);
     Point panePoint = q;
     if (frame.origin.y > 44)
         panePoint.y += frame.origin.y;
     // The page point is asked without waiting on the page; the pane must still show it then.
-    std::weak_ptr<WebView> held = state->webView;
-    askPagePoint(*state->webView, q, [this, held, current, panePoint](Point page) {
+    std::weak_ptr<WebView> held = state->views().webView;
+    askPagePoint(*state->views().webView, q, [this, held, current, panePoint](Point page) {
         PaneState* now = m_roles.panes.pane(current);
-        if (m_roles.panes.currentPane() == current && now && now->webView && now->webView == held.lock())
+        if (m_roles.panes.currentPane() == current && now && now->views().webView && now->views().webView == held.lock())
             didPressLumorandeContextImageLinkMenu_ptw(page, panePoint);
     });
 }
@@ -302,7 +302,7 @@ bool PageGestures::mayOpenImageLinkMenu() const
         return false;
     const int current = m_roles.panes.currentPane();
     PaneState* state = m_roles.panes.pane(current);
-    return state && state->webView && !m_roles.panes.isFeedShown(current);
+    return state && state->views().webView && !m_roles.panes.isFeedShown(current);
 }
 
 // The page is probed without waiting on it; the halo opens when it answers, if it still
@@ -313,13 +313,14 @@ void PageGestures::didPressLumorandeContextImageLinkMenu_ptw(Point pagePointValu
         return;
     platform::log("open menu??");
     const int current = m_roles.panes.currentPane();
-    std::shared_ptr<WebView> asked = m_roles.panes.pane(current)->webView;
+    std::shared_ptr<WebView> asked = m_roles.panes.pane(current)->views().webView;
     std::weak_ptr<WebView> weakAsked = asked;
     probePageElements(
         *asked, pagePointValue, askingLater(*asked, m_lifetime), [this, current, weakAsked, panePoint](std::optional<ElementsFound> found) {
             auto web = weakAsked.lock();
             PaneState* state = m_roles.panes.pane(current);
-            if (!found || !web || !state || state->webView != web || m_roles.panes.currentPane() != current || !mayOpenImageLinkMenu())
+            if (!found || !web || !state || state->views().webView != web || m_roles.panes.currentPane() != current
+                || !mayOpenImageLinkMenu())
                 return;
             showImageLinkMenu(*found, panePoint);
         });
@@ -370,7 +371,7 @@ void PageGestures::touchScreenCoords(const Notification& notification)
     auto web = webViewUnder(*screen, p);
     if (!web)
         return;
-    if (web == m_roles.panes.pane(3)->webView)
+    if (web == m_roles.panes.pane(3)->views().webView)
         m_roles.panes.setCurrentPane(3);
     m_roles.panes.showCurrentPaneNumber();
     platform::log(format("browser touched #%d", m_roles.panes.currentPane()));
@@ -426,12 +427,12 @@ bool PageGestures::canPerformAction(const std::string& action)
 
     PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane());
     auto screen = m_roles.screen.mainView();
-    if (!state || !state->webView || !screen)
+    if (!state || !state->views().webView || !screen)
         return false;
     // The menu comes for a selection or for the text at a point: its items show while the
     // page is asked, without waiting on it. The answer becomes the selected text; an empty
     // one takes the menu away.
-    askMenuText(state->webView, *screen);
+    askMenuText(state->views().webView, *screen);
     return true;
 }
 
@@ -459,7 +460,7 @@ void PageGestures::askMenuText(const std::shared_ptr<WebView>& web, View& screen
         auto act = std::exchange(m_actOnMenuText, {});
         auto asked = weak.lock();
         PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane());
-        if (!asked || !state || state->webView != asked)
+        if (!asked || !state || state->views().webView != asked)
             return;
         if (!text.empty()) {
             m_roles.selection.setSelectedWebText(std::move(text));
@@ -493,8 +494,8 @@ void PageGestures::twoTaps()
         m_roles.focus.showSavedDocuments();
         return;
     }
-    if (PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane()); state && state->webView)
-        state->webView->evaluateJavaScript_completionHandler("window.scrollTo(0, 0);", {});
+    if (PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane()); state && state->views().webView)
+        state->views().webView->evaluateJavaScript_completionHandler("window.scrollTo(0, 0);", {});
     m_roles.document.showDocumentCounts();
 }
 
@@ -516,12 +517,12 @@ void PageGestures::goTopBottom()
     }
     const int current = m_roles.panes.currentPane();
     PaneState* state = m_roles.panes.pane(current);
-    if (!state || !state->browserView)
+    if (!state || !state->views().browserView)
         return;
-    const Rect F = state->browserView->frame();
+    const Rect F = state->views().browserView->frame();
     const double H = m_roles.layout.availableHeight();
     auto place = [&](int n, double y) {
-        if (auto& paneView = m_roles.panes.pane(n)->browserView)
+        if (auto& paneView = m_roles.panes.pane(n)->views().browserView)
             paneView->setFrame(Rect(F.origin.x, y, F.size.width, F.size.height));
     };
 

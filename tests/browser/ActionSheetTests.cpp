@@ -78,7 +78,7 @@ struct MainScreen {
 
     std::vector<std::string> requestsOf(int n)
     {
-        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().webPanes().pane(n)->webView);
+        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().webPanes().pane(n)->views().webView);
         return web ? web->requestURLs() : std::vector<std::string>();
     }
 
@@ -319,7 +319,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         screen.c().webPanes().setCurrentLumorandeViewId(1);
         screen.c().halo().setSelectedWebTagsString("A||http://long.test/story?id=1||It's \"long\"");
         screen.choose("Post Link to Twitter");
-        auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().webPanes().pane(1)->webView);
+        auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().webPanes().pane(1)->views().webView);
         const auto& scripts = first->evaluatedScripts();
         ASSERT_GE(scripts.size(), 2u);
         EXPECT_EQ(scripts[scripts.size() - 2], screen.c().inPageScripts().bitlyJS());

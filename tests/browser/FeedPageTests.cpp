@@ -34,7 +34,10 @@ struct FeedScreen {
 
     ReadingList& reading() const { return main.readingList(); }
     PaneState& pane(int n) { return *main.webPanes().pane(n); }
-    std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
+    std::shared_ptr<headless::WebViewDouble> web(int n)
+    {
+        return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).views().webView);
+    }
 
     // Serves the main loop until the pane shows a document holding the text, or the
     // feed's parser is gone; bounded in turns.
@@ -125,7 +128,7 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         PaneState& second = screen.pane(2);
         screen.reading().setRSSfeeds(2, server.url(path));
         screen.reading().readRSS(2);
-        EXPECT_TRUE(second.activityInd->isAnimating());
+        EXPECT_TRUE(second.views().activityInd->isAnimating());
         for (int turn = 0; turn < 400 && screen.reading().isReadingFeed(2); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         EXPECT_FALSE(screen.reading().isReadingFeed(2));
@@ -133,8 +136,8 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         EXPECT_FALSE(screen.reading().isRSSActivated(2));
         EXPECT_EQ(screen.web(2)->documentHTML().find("RSSitemDetail"), std::string::npos);
         // The pane does not keep spinning, and the person is told.
-        EXPECT_FALSE(second.activityInd->isAnimating());
-        EXPECT_TRUE(second.webStop->isHidden());
+        EXPECT_FALSE(second.views().activityInd->isAnimating());
+        EXPECT_TRUE(second.views().webStop->isHidden());
         auto shown = ToastManager::sharedManager().shownButtons();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back()->notification()->description(), "The RSS feed could not be loaded.");

@@ -122,12 +122,12 @@ TEST(FindOnPageAlone, APaneDoneResetsItsPaneAndTheSameWordsSearchAgain)
     EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("tide")), 1);
 
     PaneState& pane = *f.host.pane(2);
-    pane.URLSearchToolBar->setHidden(false);
+    pane.views().URLSearchToolBar->setHidden(false);
     f.finding->views().paneFindOnPage[1]->setText("tide");
     f.finding->closeSearchToolBar(f.finding->views().closeSearchToolBar[1].get());
 
     EXPECT_EQ(f.host.evaluated(2, "JSL.close();"), 1);
-    EXPECT_TRUE(pane.URLSearchToolBar->isHidden());
+    EXPECT_TRUE(pane.views().URLSearchToolBar->isHidden());
     EXPECT_EQ(f.finding->views().findOnPageControl[1]->titleForSegment(1), "0/0");
     EXPECT_EQ(f.finding->views().paneFindOnPage[1]->text(), "");
     EXPECT_EQ(f.finding->matchCount(2), "0");
@@ -142,16 +142,16 @@ TEST(FindOnPageAlone, TheSharedDoneClosesMarksAndGivesThePanesBackTheirPlaces)
     AloneFinding f;
     f.host.current = 1;
     PaneState& pane = *f.host.pane(1);
-    const Rect before = pane.webView->frame();
+    const Rect before = pane.views().webView->frame();
     f.finding->keepPanePlaces();
-    pane.webView->setFrame(Rect(0, 44, 768, 500));
+    pane.views().webView->setFrame(Rect(0, 44, 768, 500));
     // A place kept already stays: the frame the search laid out is not kept over it.
     f.finding->keepPanePlaces();
 
     f.finding->searchToolBarDone();
     f.time.advance(1);
 
-    EXPECT_EQ(pane.webView->frame(), before);
+    EXPECT_EQ(pane.views().webView->frame(), before);
     EXPECT_EQ(f.host.evaluated(1, "JSL.close();"), 1);
     EXPECT_EQ(f.host.typingEnded, 1);
     EXPECT_EQ(f.host.resizes, 1);

@@ -44,8 +44,8 @@ struct FindScreen {
             return std::nullopt;
         };
         for (int n = 1; n <= 3; ++n) {
-            pane(n).URLSearchToolBar = std::make_shared<View>();
-            pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
+            pane(n).outletsForBinding().URLSearchToolBar = std::make_shared<View>();
+            pane(n).views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         }
         env.time.advance(5);
         panes().setCurrentLumorandeViewId(1);
@@ -62,7 +62,10 @@ struct FindScreen {
         env.time.advance(0.1);
     }
     const FindOnPage::Views& bars() const { return finding().views(); }
-    std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
+    std::shared_ptr<headless::WebViewDouble> web(int n)
+    {
+        return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).views().webView);
+    }
     int evaluated(int n, const std::string& script)
     {
         const auto& scripts = web(n)->evaluatedScripts();
@@ -201,14 +204,14 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
     bars.paneFindOnPage[1]->setText("word");
     screen.finding().closeSearchToolBar(bars.closeSearchToolBar[1].get());
     // Pane 2's bar is closed and its state reset; pane 1 keeps its place.
-    EXPECT_TRUE(screen.pane(2).URLSearchToolBar->isHidden());
-    EXPECT_FALSE(screen.pane(1).URLSearchToolBar->isHidden());
+    EXPECT_TRUE(screen.pane(2).views().URLSearchToolBar->isHidden());
+    EXPECT_FALSE(screen.pane(1).views().URLSearchToolBar->isHidden());
     EXPECT_EQ(bars.findOnPageControl[1]->titleForSegment(1), "0/0");
     EXPECT_EQ(bars.paneFindOnPage[1]->text(), "");
     EXPECT_EQ(screen.finding().matchCount(2), "0");
     EXPECT_EQ(screen.finding().currentMatch(1), 1);
     EXPECT_EQ(screen.evaluated(2, "JSL.close();"), 1);
-    EXPECT_EQ(screen.pane(2).title->text(), "Page");
+    EXPECT_EQ(screen.pane(2).views().title->text(), "Page");
 
     screen.find(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 2);

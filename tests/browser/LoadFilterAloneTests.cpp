@@ -156,8 +156,8 @@ TEST(LoadFilterAlone, AFinishedLoadNamesThePaneAndOffersThePagesFeed)
         alone.open(1, "http://filter.test/article");
         alone.time.advance(1);
         const PaneState& pane = *alone.roles.pane(1);
-        EXPECT_EQ(pane.title->text(), "An Article");
-        EXPECT_EQ(pane.URLSearchInput->text(), "http://filter.test/article");
+        EXPECT_EQ(pane.views().title->text(), "An Article");
+        EXPECT_EQ(pane.views().URLSearchInput->text(), "http://filter.test/article");
         EXPECT_EQ(alone.roles.RSSfeeds(1), test.feed);
         EXPECT_EQ(pane.isRSSable(), test.offered);
         EXPECT_EQ(!alone.roles.feed->isHidden(), test.offered);
@@ -169,7 +169,7 @@ TEST(LoadFilterAlone, AFinishedLoadNamesThePaneAndOffersThePagesFeed)
     alone.roles.setRSSActivated(2, true);
     alone.roles.setRSSfeeds(2, "http://filter.test/feed.rss");
     alone.open(2, "http://filter.test/article");
-    EXPECT_EQ(alone.roles.pane(2)->URLSearchInput->text(), "http://filter.test/feed.rss");
+    EXPECT_EQ(alone.roles.pane(2)->views().URLSearchInput->text(), "http://filter.test/feed.rss");
 }
 
 TEST(LoadFilterAlone, EachFailureEndsAsItShould)

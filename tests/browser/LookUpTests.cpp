@@ -39,7 +39,7 @@ struct LookUpScreen {
 
     std::vector<std::string> requestsOf(int n)
     {
-        auto web = std::dynamic_pointer_cast<WebViewDouble>(pane(n).webView);
+        auto web = std::dynamic_pointer_cast<WebViewDouble>(pane(n).views().webView);
         return web ? web->requestURLs() : std::vector<std::string>();
     }
 
@@ -102,7 +102,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         if (test.editing) {
             EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
         }
-        auto& shownView = screen.pane(test.expectedPane).browserView;
+        auto& shownView = screen.pane(test.expectedPane).views().browserView;
         EXPECT_FALSE(shownView && shownView->isHidden());
     }
 }

@@ -118,11 +118,11 @@ struct CommandScreen {
     }
 
     PaneState& pane(int n) { return *main.webPanes().pane(n); }
-    std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).webView); }
+    std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).views().webView); }
     int readLaterRecords() { return main.library().getLumoRecordsCount("readlater_table"); }
     void show(int n, const std::string& url)
     {
-        pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse(url)));
+        pane(n).views().webView->loadRequest(net::URLRequest(*net::URL::parse(url)));
         env.time.advance(2);
     }
 
@@ -214,7 +214,7 @@ TEST(PageCommandGate, FeedEntriesOpenOnlyFromTheFeedPage)
 
     // The feed page the application built: the entry opens beside it.
     screen.main.readingList().setRSSActivated(1, true);
-    screen.pane(1).webView->loadHTMLString_baseURL("<html><body><a href='" + entry + "'>Item</a></body></html>", std::nullopt);
+    screen.pane(1).views().webView->loadHTMLString_baseURL("<html><body><a href='" + entry + "'>Item</a></body></html>", std::nullopt);
     screen.env.time.advance(2);
     screen.web(1)->clickLink(entry);
     screen.env.time.advance(2);

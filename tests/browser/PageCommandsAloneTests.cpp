@@ -155,7 +155,7 @@ TEST(PageCommandsAlone, TheSharePageOpensBesideTheWorkWithTheTextItCameFrom)
         a.host.editingDocument = c.editingDocument;
         a.host.sketching = c.sketching;
         a.host.sketchLink = "http://sketch.test/1";
-        a.host.panes[2].browserView->setHidden(c.paneThreeHidden);
+        a.host.panes[2].views().browserView->setHidden(c.paneThreeHidden);
         a.commands.shareShortLink("lumorande://shortenFinished", c.text, "http://short.test/x");
         EXPECT_EQ(a.host.asked, c.asked);
         const PaneState& share = a.host.panes[static_cast<std::size_t>(c.target - 1)];

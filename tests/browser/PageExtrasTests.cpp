@@ -40,7 +40,7 @@ struct ExtrasScreen {
         window->addSubview(main.view());
         c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
-            c().webPanes().pane(n)->browserView->setHidden(false);
+            c().webPanes().pane(n)->views().browserView->setHidden(false);
     }
     ~ExtrasScreen()
     {
@@ -49,7 +49,7 @@ struct ExtrasScreen {
         DeviceInfo::reset();
     }
     testsupport::MainScreenUnderTest& c() { return main; }
-    WebView& web(int n) { return *c().webPanes().pane(n)->webView; }
+    WebView& web(int n) { return *c().webPanes().pane(n)->views().webView; }
 
     void load(int n, const std::string& url)
     {
@@ -234,7 +234,7 @@ TEST(PageExtras, InteractionWaitsForMemoryRenewingPaneOne)
     screen.serve(kLinkPage, "");
     screen.load(1, kLinkPage);
     DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(4000) });
-    auto webView = [&] { return screen.c().webPanes().pane(1)->webView; };
+    auto webView = [&] { return screen.c().webPanes().pane(1)->views().webView; };
     auto before = webView();
     screen.c().pageGestures().activateInteraction();
     EXPECT_NE(webView(), before) << "pane 1 starts afresh on its page";
@@ -260,7 +260,7 @@ TEST(PageExtras, ThreeFingerDragOnThePanesMovesPaneThreesTopEdge)
 {
     ExtrasScreen screen;
     screen.c().webPanes().showSelectedTab(3);
-    auto& pane3 = *screen.c().webPanes().pane(3)->browserView;
+    auto& pane3 = *screen.c().webPanes().pane(3)->views().browserView;
     const double before = pane3.frame().origin.y;
     auto fingers = screen.fingers.touchDown(std::vector<Point> { { 300, 700 }, { 340, 700 }, { 380, 700 } });
     for (int step = 0; step < 4; ++step) {

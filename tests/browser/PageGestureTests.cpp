@@ -40,10 +40,10 @@ struct GestureScreen {
         window->addSubview(main.view());
         c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
-            c().webPanes().pane(n)->browserView->setHidden(false);
+            c().webPanes().pane(n)->views().browserView->setHidden(false);
     }
     testsupport::MainScreenUnderTest& c() { return main; }
-    WebView& web(int n) { return *c().webPanes().pane(n)->webView; }
+    WebView& web(int n) { return *c().webPanes().pane(n)->views().webView; }
 
     void load(int n, const std::string& url)
     {
@@ -257,7 +257,7 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     EXPECT_EQ(c.halo().selectedWebText(), "::");
     underPoint.clear();
     auto& menu = MenuController::shared();
-    ASSERT_TRUE(menu.showMenuFromView(c.webPanes().pane(3)->webView, Rect(10, 10, 1, 1)));
+    ASSERT_TRUE(menu.showMenuFromView(c.webPanes().pane(3)->views().webView, Rect(10, 10, 1, 1)));
     screen.settle();
     EXPECT_FALSE(menu.isMenuVisible());
     EXPECT_EQ(c.halo().selectedWebText(), "");

@@ -88,7 +88,7 @@ TEST(PageTranslatorAlone, ATranslatedPagesBatchesGoThroughTheServiceWhileThePane
     EXPECT_EQ(f.host.evaluated(1, browser::translateCallInPage(1, "de")), 1);
     EXPECT_TRUE(f.translator->isTranslated(1));
     EXPECT_EQ(f.host.awaitedEnds, (std::map<int, int> { { 1, 1 } }));
-    EXPECT_TRUE(f.host.panes[0].activityInd->isAnimating());
+    EXPECT_TRUE(f.host.panes[0].views().activityInd->isAnimating());
     EXPECT_EQ(f.host.notices, std::vector<std::string> { "Pane 1: Translating Web Page to German" });
 
     f.translator->translateBatch(1, R"({"tr146":1,"source":"auto","target":"de","q":["Good morning","fair winds"]})");

@@ -32,7 +32,7 @@ struct PaneScreen {
     {
         c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
-            pane(n).closeTabButton = Button::create(ButtonType::Custom);
+            pane(n).outletsForBinding().closeTabButton = Button::create(ButtonType::Custom);
     }
     testsupport::MainScreenUnderTest& c() { return main; }
     PaneState& pane(int n) { return *main.webPanes().pane(n); }
@@ -40,7 +40,7 @@ struct PaneScreen {
     {
         env.time.advance(0.1);
         // The last request the pane's web view was asked to load.
-        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView);
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).views().webView);
         return web && !web->requests().empty() ? web->requests().back().url().absoluteString() : std::string();
     }
 
@@ -54,29 +54,29 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
 {
     PaneScreen screen;
     for (int n = 1; n <= 3; ++n)
-        screen.pane(n).browserView->setHidden(false);
+        screen.pane(n).views().browserView->setHidden(false);
     screen.c().paneLayout().toggleBrowserView(2);
-    EXPECT_FALSE(screen.pane(2).browserView->isHidden());
-    EXPECT_TRUE(screen.pane(2).closeTabButton->isHidden());
+    EXPECT_FALSE(screen.pane(2).views().browserView->isHidden());
+    EXPECT_TRUE(screen.pane(2).views().closeTabButton->isHidden());
     screen.env.time.advance(0.3);
-    EXPECT_TRUE(screen.pane(2).browserView->isHidden());
+    EXPECT_TRUE(screen.pane(2).views().browserView->isHidden());
 
     screen.c().paneLayout().toggleBrowserView(1);
     screen.c().paneLayout().toggleBrowserView(3);
     screen.env.time.advance(0.3);
     for (int n = 1; n <= 3; ++n) {
-        EXPECT_TRUE(screen.pane(n).browserView->isHidden());
-        EXPECT_EQ(screen.pane(n).selTab->alpha(), 0);
-        EXPECT_TRUE(screen.pane(n).addTabButton->isHidden());
+        EXPECT_TRUE(screen.pane(n).views().browserView->isHidden());
+        EXPECT_EQ(screen.pane(n).views().selTab->alpha(), 0);
+        EXPECT_TRUE(screen.pane(n).views().addTabButton->isHidden());
     }
 
     // Opening pane 1 with the others closed puts it at the top; pane 2 then takes its edge.
-    screen.pane(1).browserView->setFrame(Rect(0, 300, 768, 200));
+    screen.pane(1).views().browserView->setFrame(Rect(0, 300, 768, 200));
     screen.c().paneLayout().toggleBrowserView(1);
-    EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, 0);
+    EXPECT_EQ(screen.pane(1).views().browserView->frame().origin.y, 0);
     EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 1);
     screen.c().paneLayout().toggleBrowserView(2);
-    EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
+    EXPECT_EQ(screen.pane(2).views().browserView->frame().origin.y, 0);
     EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 2);
 }
 
@@ -104,29 +104,29 @@ TEST(PaneLayout, TheTabletAtItsOwnSizeKeepsItsArrangements)
             const std::array<double, 3> before = layout.paneOrigins();
 
             layout.toggleTriView();
-            EXPECT_EQ(screen.pane(3).browserView->frame(), want.third);
-            EXPECT_EQ(screen.pane(2).browserView->frame(), want.second);
-            EXPECT_EQ(screen.pane(1).browserView->frame(), want.first);
+            EXPECT_EQ(screen.pane(3).views().browserView->frame(), want.third);
+            EXPECT_EQ(screen.pane(2).views().browserView->frame(), want.second);
+            EXPECT_EQ(screen.pane(1).views().browserView->frame(), want.first);
             for (int n : { 2, 3 }) {
-                EXPECT_EQ(screen.pane(n).webView->frame(), want.page) << "pane " << n;
+                EXPECT_EQ(screen.pane(n).views().webView->frame(), want.page) << "pane " << n;
                 // The title in the strip above its pane, its address on the bar.
-                const Rect title = screen.pane(n).title->convertRectToView(
-                    screen.pane(n).title->bounds(), screen.pane(n).browserView->superview().get());
-                EXPECT_EQ(title.minX(), want.titleX + screen.pane(n).browserView->frame().minX()) << "pane " << n;
+                const Rect title = screen.pane(n).views().title->convertRectToView(
+                    screen.pane(n).views().title->bounds(), screen.pane(n).views().browserView->superview().get());
+                EXPECT_EQ(title.minX(), want.titleX + screen.pane(n).views().browserView->frame().minX()) << "pane " << n;
                 EXPECT_EQ(title.width(), want.titleWidth);
                 EXPECT_EQ(title.minY(), 0) << "pane " << n << "'s title lies in the strip";
-                EXPECT_GE(screen.pane(n).URLSearchInput->frame().minY(), 0);
+                EXPECT_GE(screen.pane(n).views().URLSearchInput->frame().minY(), 0);
             }
-            EXPECT_EQ(screen.pane(1).webView->frame().minY(), 44);
-            EXPECT_EQ(screen.pane(1).webView->frame().height(), want.firstPage);
+            EXPECT_EQ(screen.pane(1).views().webView->frame().minY(), 44);
+            EXPECT_EQ(screen.pane(1).views().webView->frame().height(), want.firstPage);
             layout.toggleTriView();
             EXPECT_FALSE(layout.isTriViewActive());
             EXPECT_EQ(layout.paneOrigins(), before) << "the three panes' way back";
             for (int n = 1; n <= 3; ++n)
-                EXPECT_EQ(screen.pane(n).browserView->frame().width(), want.landscape ? 1024 : 768) << "pane " << n;
+                EXPECT_EQ(screen.pane(n).views().browserView->frame().width(), want.landscape ? 1024 : 768) << "pane " << n;
 
             for (int n = 1; n <= 3; ++n)
-                screen.pane(n).browserView->setHidden(false);
+                screen.pane(n).views().browserView->setHidden(false);
             const std::array<double, 3> stacked = layout.paneOrigins();
             layout.showBrowser3();
             EXPECT_EQ(layout.paneOrigins(), (std::array<double, 3> { want.landscape ? 704 : H - 44, (H - 44) * 0.5, 0 }));
@@ -143,20 +143,20 @@ TEST(PaneLayout, DragMovesOnlyPaneThreeAndSplitOpensTheNeighbour)
     PaneScreen screen;
     screen.c().webPanes().setCurrentLumorandeViewId(3);
     screen.c().paneLayout().dragBrowsersView(Point { 0, 30 });
-    EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 0);
+    EXPECT_EQ(screen.pane(3).views().browserView->frame().origin.y, 0);
     screen.c().paneLayout().dragBrowsersView(Point { 0, 300 });
-    EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
+    EXPECT_EQ(screen.pane(3).views().browserView->frame().origin.y, 256);
     screen.c().webPanes().setCurrentLumorandeViewId(1);
     screen.c().paneLayout().dragBrowsersView(Point { 0, 500 });
-    EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
+    EXPECT_EQ(screen.pane(3).views().browserView->frame().origin.y, 256);
     EXPECT_TRUE(Animation::areAnimationsEnabled());
 
-    screen.pane(2).browserView->setHidden(true);
+    screen.pane(2).views().browserView->setHidden(true);
     screen.c().paneLayout().contextToolBarAnimation();
     double H = screen.c().paneLayout().availableHeight();
-    EXPECT_FALSE(screen.pane(2).browserView->isHidden());
-    EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, (H - 44) * 0.5);
-    EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
+    EXPECT_FALSE(screen.pane(2).views().browserView->isHidden());
+    EXPECT_EQ(screen.pane(1).views().browserView->frame().origin.y, (H - 44) * 0.5);
+    EXPECT_EQ(screen.pane(2).views().browserView->frame().origin.y, 0);
 }
 
 TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
@@ -206,20 +206,20 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
     screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
     EXPECT_EQ(second.currentURL(), "lumorande://TopSites");
-    EXPECT_TRUE(second.webStop->isHidden());
+    EXPECT_TRUE(second.views().webStop->isHidden());
 
     screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
     EXPECT_EQ(screen.shownURL(2), copy);
-    EXPECT_TRUE(second.webStop->isHidden()) << "the pane came to rest";
-    EXPECT_FALSE(second.activityInd->isAnimating());
+    EXPECT_TRUE(second.views().webStop->isHidden()) << "the pane came to rest";
+    EXPECT_FALSE(second.views().activityInd->isAnimating());
 
     // An entry that names nothing loadable leaves the pane at rest.
     second.history().clear();
     second.history().push("not an address");
     screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
-    EXPECT_TRUE(second.webStop->isHidden());
+    EXPECT_TRUE(second.views().webStop->isHidden());
 }
 
 TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)

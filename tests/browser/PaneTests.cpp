@@ -59,8 +59,8 @@ struct PanesUnderTest {
     {
         for (int n = 1; n <= 3; ++n) {
             PaneState& state = pane(n);
-            state.URLSearchButton = Button::create(ButtonType::Custom);
-            state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
+            state.outletsForBinding().URLSearchButton = Button::create(ButtonType::Custom);
+            state.outletsForBinding().haloBrowserMenuButton = Button::create(ButtonType::Custom);
         }
         main.webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
         main.webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
@@ -69,7 +69,7 @@ struct PanesUnderTest {
 
     testsupport::MainScreenUnderTest& c() { return main; }
     PaneState& pane(int n) { return *main.webPanes().pane(n); }
-    std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).webView); }
+    std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).views().webView); }
 
     void type(int paneNumber, const std::string& text)
     {
@@ -82,7 +82,7 @@ struct PanesUnderTest {
 
     std::string shownURL(int n)
     {
-        auto request = pane(n).webView ? pane(n).webView->request() : std::nullopt;
+        auto request = pane(n).views().webView ? pane(n).views().webView->request() : std::nullopt;
         return request ? request->url().absoluteString() : std::string();
     }
 
@@ -132,7 +132,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         PanesUnderTest screen;
-        auto before = screen.pane(c.pane).webView;
+        auto before = screen.pane(c.pane).views().webView;
         screen.type(c.pane, c.typed);
 
         auto web = screen.web(c.pane);
@@ -142,7 +142,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
         if (web != before) {
             EXPECT_FALSE(before->delegate());
             EXPECT_FALSE(before->superview());
-            EXPECT_EQ(webViewsIn(*screen.pane(c.pane).browserView), 1);
+            EXPECT_EQ(webViewsIn(*screen.pane(c.pane).views().browserView), 1);
         }
         ASSERT_FALSE(web->requests().empty());
         const auto& sent = web->requests().back();
@@ -162,11 +162,11 @@ TEST(Panes, ReturnOnAnEmptyBarBlanksTheCurrentPane)
     PanesUnderTest screen;
     screen.type(1, "example.org");
     ASSERT_EQ(screen.shownURL(1), "http://example.org");
-    screen.pane(1).URLSearchButton->setHidden(true);
+    screen.pane(1).views().URLSearchButton->setHidden(true);
 
     screen.type(1, "   ");
-    EXPECT_EQ(screen.pane(1).URLSearchInput->text(), "about:blank");
-    EXPECT_FALSE(screen.pane(1).URLSearchButton->isHidden());
+    EXPECT_EQ(screen.pane(1).views().URLSearchInput->text(), "about:blank");
+    EXPECT_FALSE(screen.pane(1).views().URLSearchButton->isHidden());
     EXPECT_EQ(screen.shownURL(1), "about:blank");
 }
 
@@ -175,7 +175,7 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
     PanesUnderTest screen;
     screen.c().urlBar().addressField()->setText("lumorande://TopSites");
     screen.c().urlBar().addressField()->pressReturn();
-    auto& field = *screen.pane(2).URLSearchInput;
+    auto& field = *screen.pane(2).views().URLSearchInput;
     field.setText(" lumorande://TopSites ");
     field.pressReturn();
     screen.env.time.advance(1);
@@ -210,15 +210,15 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/article")));
     screen.env.time.advance(0.1);
     EXPECT_TRUE(screen.web(1)->isLoading());
-    screen.pane(1).webStop->setHidden(false);
+    screen.pane(1).views().webStop->setHidden(false);
 
     screen.env.time.advance(2);
     PaneState& pane = screen.pane(1);
-    EXPECT_EQ(pane.title->text(), "An Article");
-    EXPECT_FALSE(pane.title->isHidden());
-    EXPECT_TRUE(pane.webStop->isHidden());
-    EXPECT_FALSE(pane.activityInd->isAnimating());
-    EXPECT_FALSE(pane.haloBrowserMenuButton->isHidden());
+    EXPECT_EQ(pane.views().title->text(), "An Article");
+    EXPECT_FALSE(pane.views().title->isHidden());
+    EXPECT_TRUE(pane.views().webStop->isHidden());
+    EXPECT_FALSE(pane.views().activityInd->isAnimating());
+    EXPECT_FALSE(pane.views().haloBrowserMenuButton->isHidden());
     EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
     EXPECT_EQ(screen.c().readingList().RSSfeeds(1), "http://example.org/feed.rss");
     EXPECT_TRUE(pane.isRSSable());
@@ -251,9 +251,9 @@ TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
     screen.env.time.advance(1);
     PaneState& pane = screen.pane(1);
     ASSERT_FALSE(screen.web(1)->isLoading());
-    EXPECT_NE(pane.title->text(), "Busy") << "not answered yet";
+    EXPECT_NE(pane.views().title->text(), "Busy") << "not answered yet";
     screen.env.time.advance(2);
-    EXPECT_EQ(pane.title->text(), "Busy");
+    EXPECT_EQ(pane.views().title->text(), "Busy");
     EXPECT_EQ(screen.c().readingList().RSSfeeds(1), "http://example.org/feed.rss");
     EXPECT_TRUE(pane.isRSSable());
     EXPECT_EQ(screen.web(1)->heldSeconds(), 0) << "the load's end waited on the page";
@@ -266,7 +266,7 @@ TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
     screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/next")));
     screen.env.time.advance(5);
     EXPECT_EQ(screen.shownURL(1), "http://example.org/next");
-    EXPECT_EQ(pane.title->text(), "Next");
+    EXPECT_EQ(pane.views().title->text(), "Next");
     EXPECT_FALSE(pane.isRSSable()) << "the busy page's feed came late and was dropped";
     EXPECT_EQ(again->heldSeconds(), 0) << "leaving the busy page waited on it";
 }
@@ -284,7 +284,7 @@ TEST(Panes, APageThatNeverAnswersHoldsNothingUp)
     for (int n : { 1, 3 }) {
         EXPECT_EQ(screen.shownURL(n), "http://example.org/stuck") << n;
         EXPECT_EQ(screen.web(n)->heldSeconds(), 0) << "pane " << n << " waited on the page";
-        EXPECT_FALSE(screen.pane(n).activityInd->isAnimating()) << n;
+        EXPECT_FALSE(screen.pane(n).views().activityInd->isAnimating()) << n;
     }
 }
 
@@ -383,18 +383,18 @@ TEST(Panes, NotConnectedBringsEveryPaneToRest)
     PanesUnderTest screen;
     screen.env.world->page("http://example.org/").failure = -1009;
     for (int n = 1; n <= 3; ++n) {
-        screen.pane(n).webStop->setHidden(false);
-        screen.pane(n).activityInd->startAnimating();
-        screen.pane(n).title->setText("old");
+        screen.pane(n).views().webStop->setHidden(false);
+        screen.pane(n).views().activityInd->startAnimating();
+        screen.pane(n).views().title->setText("old");
     }
     screen.c().webPanes().openURLInNewWindow("http://example.org/");
     screen.env.time.advance(1);
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_TRUE(screen.pane(n).webStop->isHidden());
-        EXPECT_FALSE(screen.pane(n).activityInd->isAnimating());
-        EXPECT_EQ(screen.pane(n).title->text(), "");
-        EXPECT_FALSE(screen.pane(n).URLSearchButton->isHidden());
+        EXPECT_TRUE(screen.pane(n).views().webStop->isHidden());
+        EXPECT_FALSE(screen.pane(n).views().activityInd->isAnimating());
+        EXPECT_EQ(screen.pane(n).views().title->text(), "");
+        EXPECT_FALSE(screen.pane(n).views().URLSearchButton->isHidden());
     }
 }
 
@@ -430,11 +430,11 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 5 http://news.example.org/story yes"), calls.end());
 
     // Another site's empty anchor is refused and the pane comes to rest.
-    screen.pane(3).webStop->setHidden(false);
+    screen.pane(3).views().webStop->setHidden(false);
     ASSERT_TRUE(web->clickLink("http://elsewhere.test/#"));
     screen.env.time.advance(1);
     EXPECT_EQ(web->delegateCalls().back(), "ask 0 http://elsewhere.test/# no");
-    EXPECT_TRUE(screen.pane(3).webStop->isHidden());
+    EXPECT_TRUE(screen.pane(3).views().webStop->isHidden());
     EXPECT_EQ(screen.shownURL(3), "http://news.example.org/story");
 }
 
@@ -469,7 +469,7 @@ TEST(Panes, TheAddressLineNamesThePageShownAfterALinkOrAForm)
     screen.env.world->page("http://other.test/next").html = "<html><head><title>Next</title></head></html>";
     screen.env.world->page("http://other.test/answer").html = "<html><head><title>Answer</title></head></html>";
     screen.type(3, "http://example.org/start");
-    auto line = screen.pane(3).URLSearchInput;
+    auto line = screen.pane(3).views().URLSearchInput;
     ASSERT_EQ(line->text(), "http://example.org/start");
 
     ASSERT_TRUE(screen.web(3)->clickLink("http://other.test/next"));
@@ -500,7 +500,7 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
     ASSERT_TRUE(screen.web(1)->submitForm("/answer", "q=1"));
     screen.env.time.advance(1);
     screen.settle();
-    ASSERT_EQ(screen.pane(1).title->text(), "Thanks for 1");
+    ASSERT_EQ(screen.pane(1).views().title->text(), "Thanks for 1");
     screen.type(1, "http://example.org/later");
     ASSERT_EQ(screen.pane(1).history().size(), 3u);
     EXPECT_TRUE(screen.c().webPanes().keepsFormAnswer(1, 1));
@@ -514,8 +514,8 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
     }
     screen.settle();
     EXPECT_EQ(screen.shownURL(1), "http://example.org/answer");
-    EXPECT_EQ(screen.pane(1).title->text(), "Thanks for 1") << "the kept page, not a new request";
-    EXPECT_EQ(screen.pane(1).URLSearchInput->text(), "http://example.org/answer");
+    EXPECT_EQ(screen.pane(1).views().title->text(), "Thanks for 1") << "the kept page, not a new request";
+    EXPECT_EQ(screen.pane(1).views().URLSearchInput->text(), "http://example.org/answer");
     const auto toasts = screen.toastTexts();
     EXPECT_NE(std::find(toasts.begin(), toasts.end(), "This page answered a form. It is shown as it was; the form was not sent again."),
         toasts.end());
@@ -548,7 +548,7 @@ TEST(Panes, StoppingOrEditingOnABusyFormsAnswerWaitsOnNothing)
 
     screen.env.time.advance(3);
     screen.settle();
-    EXPECT_EQ(screen.pane(1).title->text(), "Thanks for 1");
+    EXPECT_EQ(screen.pane(1).views().title->text(), "Thanks for 1");
     screen.type(1, "http://example.org/later");
     EXPECT_TRUE(screen.c().webPanes().keepsFormAnswer(1, 1)) << "the busy page's answer was kept once it came";
 }
@@ -658,27 +658,27 @@ TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
 {
     PanesUnderTest screen;
     screen.c().screenWindow().startIn(InterfaceOrientation::LandscapeRight);
-    auto first = screen.pane(1).webView;
+    auto first = screen.pane(1).views().webView;
     screen.c().webPanes().delayedReset(1, std::nullopt);
-    auto second = screen.pane(1).webView;
+    auto second = screen.pane(1).views().webView;
     screen.c().webPanes().delayedReset(1, std::nullopt);
-    EXPECT_EQ(webViewsIn(*screen.pane(1).browserView), 1);
+    EXPECT_EQ(webViewsIn(*screen.pane(1).views().browserView), 1);
     EXPECT_FALSE(first->delegate());
     EXPECT_FALSE(second->delegate());
-    EXPECT_EQ(screen.pane(1).webView->frame(), Rect(0, 44, 1024, 704));
-    EXPECT_EQ(screen.pane(1).webView->dataDetectorTypes(), DataDetectorTypeNone);
+    EXPECT_EQ(screen.pane(1).views().webView->frame(), Rect(0, 44, 1024, 704));
+    EXPECT_EQ(screen.pane(1).views().webView->dataDetectorTypes(), DataDetectorTypeNone);
 
-    screen.pane(2).browserView->setHidden(true);
+    screen.pane(2).views().browserView->setHidden(true);
     screen.c().webPanes().delayedReset(2, std::nullopt);
-    EXPECT_EQ(screen.pane(2).webView->frame(), Rect(0, 44, 1024, 660));
-    EXPECT_EQ(screen.pane(2).URLSearchInput->text(), "about:blank");
-    EXPECT_TRUE(screen.pane(2).title->isHidden());
+    EXPECT_EQ(screen.pane(2).views().webView->frame(), Rect(0, 44, 1024, 660));
+    EXPECT_EQ(screen.pane(2).views().URLSearchInput->text(), "about:blank");
+    EXPECT_TRUE(screen.pane(2).views().title->isHidden());
 
     // Pane 3 keeps its web view; no request changes nothing.
-    auto third = screen.pane(3).webView;
+    auto third = screen.pane(3).views().webView;
     screen.c().webPanes().delayedReset(3, std::nullopt);
     screen.env.time.advance(1);
-    EXPECT_EQ(screen.pane(3).webView, third);
+    EXPECT_EQ(screen.pane(3).views().webView, third);
     EXPECT_FALSE(third->request());
 }
 

@@ -85,7 +85,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
         return std::nullopt;
     };
     PaneState& third = *main.webPanes().pane(3);
-    third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/article")));
+    third.views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/article")));
     env.time.advance(1);
 
     int before = main.library().getLumoRecordsCount("readlater_table");
@@ -103,7 +103,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     // The pane now reads the copy from its files, not the live page.
     std::string folder = Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/";
     env.time.advance(1);
-    auto shown = third.webView->request();
+    auto shown = third.views().webView->request();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
     EXPECT_TRUE(main.readingList().isReaderActivated(3));
@@ -159,7 +159,7 @@ TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn
         return std::nullopt;
     };
     PaneState& third = *main.webPanes().pane(3);
-    third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/slow")));
+    third.views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/slow")));
     env.time.advance(1);
     const int before = main.library().getLumoRecordsCount("readlater_table");
 
@@ -247,7 +247,7 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
             return std::nullopt;
         };
         PaneState& third = *main.webPanes().pane(3);
-        third.webView->loadRequest(net::URLRequest(*net::URL::parse(test.address)));
+        third.views().webView->loadRequest(net::URLRequest(*net::URL::parse(test.address)));
         env.time.advance(1);
         const int before = main.library().getLumoRecordsCount("readlater_table");
         auto folders = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");
@@ -319,11 +319,11 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
             return std::nullopt;
         };
         PaneState& state = *c.webPanes().pane(test.pane);
-        state.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        state.views().webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
         env.time.advance(1);
         const auto origins = c.paneLayout().paneOrigins();
         std::shared_ptr<Button> save;
-        for (auto& child : state.toolBar->subviews()) {
+        for (auto& child : state.views().toolBar->subviews()) {
             auto button = std::dynamic_pointer_cast<Button>(child);
             if (button
                 && button->actionsForControlEvent(ControlEventTouchUpInside)
@@ -349,7 +349,7 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         save->sendActionsForControlEvents(ControlEventTouchUpInside);
         env.time.advance(0.5);
         EXPECT_EQ(c.paneLayout().paneOrigins(), test.prepared);
-        EXPECT_TRUE(state.title->isHidden());
+        EXPECT_TRUE(state.views().title->isHidden());
         EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before);
         env.time.advance(0.6);
         EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before + 1);

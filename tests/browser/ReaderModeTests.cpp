@@ -33,14 +33,17 @@ struct ReaderScreen {
         main.webPanes().views().readAloudButton->setHidden(true);
         env.world->pagesMatching("http://site.test/*").html = "<html><head><title>A</title></head><body><p>text</p></body></html>";
         for (int n = 1; n <= 3; ++n) {
-            pane(n).haloBrowserMenuButton = Button::create(ButtonType::Custom);
-            pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
+            pane(n).outletsForBinding().haloBrowserMenuButton = Button::create(ButtonType::Custom);
+            pane(n).views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         }
         env.time.advance(1);
     }
 
     PaneState& pane(int n) { return *main.webPanes().pane(n); }
-    std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
+    std::shared_ptr<headless::WebViewDouble> web(int n)
+    {
+        return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).views().webView);
+    }
     int evaluated(int n, const std::string& script)
     {
         const auto& scripts = web(n)->evaluatedScripts();
@@ -85,9 +88,9 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
         EXPECT_EQ(screen.evaluated(c.pane, screen.main.inPageScripts().readerJS()), 1);
         EXPECT_EQ(screen.evaluated(c.pane, c.init), 1);
         if (!c.thenRead) {
-            EXPECT_EQ(state.activityInd->isAnimating(), c.busy);
-            EXPECT_EQ(state.webStop->isHidden(), !c.busy);
-            EXPECT_FALSE(state.haloBrowserMenuButton->isHidden());
+            EXPECT_EQ(state.views().activityInd->isAnimating(), c.busy);
+            EXPECT_EQ(state.views().webStop->isHidden(), !c.busy);
+            EXPECT_FALSE(state.views().haloBrowserMenuButton->isHidden());
         }
         // The notification runs its course.
         screen.env.time.advance(5);
@@ -102,7 +105,7 @@ TEST(ReaderMode, PaneThreeCleansOnceAndThenOnlyReadsAloud)
     screen.main.readingList().readerWebsite(3, ReaderFollowUp::Keep);
     EXPECT_EQ(screen.evaluated(3, "articleReader.init(6)"), 1);
     EXPECT_FALSE(screen.main.readingList().isReaderActivated(3));
-    EXPECT_TRUE(third.activityInd->isAnimating());
+    EXPECT_TRUE(third.views().activityInd->isAnimating());
 
     screen.main.readingList().readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
     EXPECT_EQ(screen.evaluated(3, "document.body.innerText"), 0);

@@ -130,7 +130,7 @@ TEST(ReadingListAlone, AFeedBecomesTheCurrentPanesPage)
 
     r.reading->loadRSS();
     EXPECT_EQ(r.host.history, std::vector<std::string> { server.url("/harbour.rss") });
-    EXPECT_TRUE(r.host.panes[1].activityInd->isAnimating());
+    EXPECT_TRUE(r.host.panes[1].views().activityInd->isAnimating());
     ASSERT_TRUE(r.waitForFeedEnd(2));
     // The feed page loads on the run loop's clock.
     r.time.advance(1);
@@ -156,7 +156,7 @@ TEST(ReadingListAlone, AFailedFeedRestsThePaneAndOfflineFetchesNothing)
     r.reading->readRSS1();
     ASSERT_TRUE(r.waitForFeedEnd(1));
     EXPECT_FALSE(r.reading->isRSSActivated(1));
-    EXPECT_FALSE(r.host.panes[0].activityInd->isAnimating());
+    EXPECT_FALSE(r.host.panes[0].views().activityInd->isAnimating());
     // The page still offers its feed.
     EXPECT_FALSE(r.host.feed->isHidden());
     ASSERT_FALSE(r.host.notices.empty());

@@ -141,13 +141,13 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
             i % 2 ? "RSS_table" : "bookmarks_table");
     screen.main.webPanes().setCurrentLumorandeViewId(1);
     PaneState& third = screen.pane(3);
-    auto webView = third.webView;
+    auto webView = third.views().webView;
     third.feedDetected(true);
     screen.main.readingList().setRSSActivated(3, true);
 
     screen.main.openNewTabPage(3);
 
-    EXPECT_EQ(third.webView, webView);
+    EXPECT_EQ(third.views().webView, webView);
     EXPECT_EQ(third.currentURL(), "lumorande://TopSites");
     EXPECT_FALSE(third.isRSSable());
     EXPECT_FALSE(screen.main.readingList().isRSSActivated(3));
@@ -178,7 +178,7 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
     PaneState& first = screen.pane(1);
     first.setCurrentURL("http://before.test/");
     screen.main.urlBar().addressField()->setText("http://before.test/");
-    const auto requests = std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size();
+    const auto requests = std::dynamic_pointer_cast<headless::WebViewDouble>(first.views().webView)->requests().size();
 
     screen.main.openNewTabPage(1);
 
@@ -186,5 +186,5 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
     EXPECT_FALSE(first.isLoadingTopPage());
     EXPECT_EQ(screen.main.urlBar().addressField()->text(), "http://before.test/");
     EXPECT_FALSE(screen.main.webPanes().views().browserBackButton->isEnabled());
-    EXPECT_EQ(std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size(), requests);
+    EXPECT_EQ(std::dynamic_pointer_cast<headless::WebViewDouble>(first.views().webView)->requests().size(), requests);
 }

@@ -72,13 +72,16 @@ struct TranslationScreen {
             return std::nullopt;
         };
         for (int n = 1; n <= 3; ++n)
-            pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
+            pane(n).views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         env.time.advance(1);
     }
 
     testsupport::MainScreenUnderTest& c() { return *mainScreen; }
     PaneState& pane(int n) { return *c().webPanes().pane(n); }
-    std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
+    std::shared_ptr<headless::WebViewDouble> web(int n)
+    {
+        return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).views().webView);
+    }
     int evaluated(int n, const std::string& script)
     {
         const auto& scripts = web(n)->evaluatedScripts();
@@ -299,8 +302,8 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
     EXPECT_TRUE(screen.c().pageTranslator().isTranslated(1));
-    EXPECT_TRUE(first.activityInd->isAnimating());
-    EXPECT_FALSE(first.webStop->isHidden());
+    EXPECT_TRUE(first.views().activityInd->isAnimating());
+    EXPECT_FALSE(first.views().webStop->isHidden());
 
     screen.postBatch(1, R"({"tr146":1,"source":"auto","target":"de","q":["Good morning","say \"it's\" <b>"]})");
     ASSERT_EQ(screen.server.requestCount(), 1u);
@@ -314,15 +317,15 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(2, std::nullopt)), 1);
 
     screen.complete(1, "lumorande://translationFinished=1");
-    EXPECT_FALSE(first.activityInd->isAnimating());
-    EXPECT_TRUE(first.webStop->isHidden());
+    EXPECT_FALSE(first.views().activityInd->isAnimating());
+    EXPECT_TRUE(first.views().webStop->isHidden());
     EXPECT_FALSE(screen.c().pageCommands().awaitsAnything(1));
     EXPECT_EQ(lastToast(), "Web page translated to German.") << "the end is told";
 
     // The same completion again is not awaited any more: it changes nothing.
-    first.activityInd->startAnimating();
+    first.views().activityInd->startAnimating();
     screen.complete(1, "lumorande://translationFinished=1");
-    EXPECT_TRUE(first.activityInd->isAnimating());
+    EXPECT_TRUE(first.views().activityInd->isAnimating());
     screen.postBatch(1, R"({"tr146":3,"target":"de","q":["late"]})");
     EXPECT_EQ(screen.server.requestCount(), 2u);
 }
@@ -363,7 +366,7 @@ TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
     for (int n : { 1, 2 }) {
         SCOPED_TRACE(n);
         PaneState& state = screen.pane(n);
-        state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
+        state.outletsForBinding().haloBrowserMenuButton = Button::create(ButtonType::Custom);
         screen.c().readingList().readerWebsite(n, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
         screen.complete(n, "lumorande://readerFinished=" + std::to_string(n));
         EXPECT_EQ(screen.evaluated(n, browser::translateCallInPage(n + 3, "it")), 1);
@@ -423,7 +426,7 @@ TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
         TranslationScreen screen(c.withJQuery);
         Settings::set("translate.host", c.host);
         PaneState& first = screen.pane(1);
-        first.haloBrowserMenuButton = Button::create(ButtonType::Custom);
+        first.outletsForBinding().haloBrowserMenuButton = Button::create(ButtonType::Custom);
         screen.c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
         screen.complete(1, "lumorande://readerFinished=1");
         EXPECT_EQ(lastToast(), c.notice);
@@ -594,7 +597,7 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
     screen.chooseHaloKey("transDEKey");
     EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     screen.env.time.advance(1);
-    auto shown = screen.pane(3).webView->request();
+    auto shown = screen.pane(3).views().webView->request();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(),
         "http://" + translationtest::hostOf(screen.server) + "/translate_t?text=Translating...&sl=auto&tl=de");
@@ -627,7 +630,7 @@ TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndIt
 
     screen.chooseHaloKey("transDEKey");
     screen.env.time.advance(1);
-    auto shown = screen.pane(3).webView->request();
+    auto shown = screen.pane(3).views().webView->request();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), "tellora-app://bundle/translate_t?text=Translating...&sl=auto&tl=de");
     EXPECT_EQ(screen.server.requestCount(), 0u) << "the page comes from the application";
@@ -665,7 +668,7 @@ TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhen
         PaneState& first = screen.pane(1);
         // A new address, as the URL bar starts it.
         first.forgetPageDetection();
-        first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/other")));
+        first.views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/other")));
         screen.env.time.advance(1);
         EXPECT_TRUE(first.detectedLang());
         for (int turn = 0; turn < 200 && detector.requestCount() == 0; ++turn)
@@ -692,7 +695,7 @@ TEST(PageTranslation, TheOfferToTranslateGoesWithThePageThatMadeIt)
     auto open = [&](const std::string& address) {
         const std::size_t asked = detector.requestCount();
         screen.pane(1).forgetPageDetection();
-        screen.pane(1).webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        screen.pane(1).views().webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
         screen.env.time.advance(1);
         ASSERT_TRUE(testsupport::runUntil([&] { return detector.requestCount() > asked; }));
         for (int turn = 0; turn < 10; ++turn)

@@ -38,7 +38,7 @@ struct AloneURLBar {
     ~AloneURLBar() { Settings::reset(); }
 
     const std::shared_ptr<TextField>& field() { return bar.outletsForBinding().URLToolBarTextField; }
-    TextField& ownField(int pane) { return *host.pane(pane)->URLSearchInput; }
+    TextField& ownField(int pane) { return *host.pane(pane)->views().URLSearchInput; }
     // The bar takes its fields' editing, and the panes' own fields', as the screen wires it.
     void connectFields()
     {

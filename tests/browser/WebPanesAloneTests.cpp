@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -48,12 +49,13 @@ struct AlonePanes {
         Device::current().reset();
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = *panes.pane(number);
-            testsupport::givePaneItsViews(state, world);
-            state.browserView->setFrame(Rect((number - 1) * 300, 44, 300, 900));
-            state.browserView->addSubview(state.webView);
-            state.URLSearchInput = std::make_shared<TextField>();
-            state.URLSearchButton = Button::create(ButtonType::Custom);
-            roles.area->addSubview(state.browserView);
+            PaneViews views = testsupport::basicPaneViews(world);
+            views.browserView->setFrame(Rect((number - 1) * 300, 44, 300, 900));
+            views.browserView->addSubview(views.webView);
+            views.URLSearchInput = std::make_shared<TextField>();
+            views.URLSearchButton = Button::create(ButtonType::Custom);
+            roles.area->addSubview(views.browserView);
+            state.attachViews(std::move(views));
         }
         panes.connectWebViews({});
     }
@@ -62,14 +64,14 @@ struct AlonePanes {
     std::string shownIn(int number)
     {
         time.advance(1);
-        auto request = panes.pane(number)->webView->request();
+        auto request = panes.pane(number)->views().webView->request();
         return request ? request->url().absoluteString() : std::string();
     }
 
     // The pane's page loads, as the application loads it, and is in.
     void loadAndFinish(int number, const std::string& address)
     {
-        panes.pane(number)->webView->loadRequest(pageAt(address));
+        panes.pane(number)->views().webView->loadRequest(pageAt(address));
         time.advance(1);
         panes.pane(number)->finishedLoading();
     }
@@ -114,13 +116,13 @@ TEST(WebPanesAlone, ALoadGivesPanes1And2AFreshWebViewAndPane3LoadsInPlace)
         AlonePanes alone;
         alone.roles.fixedPanes = each.fixedPanes;
         PaneState& state = *alone.panes.pane(each.pane);
-        std::shared_ptr<WebView> old = state.webView;
+        std::shared_ptr<WebView> old = state.views().webView;
         const Rect oldFrame = old->frame();
         alone.roles.area->setUserInteractionEnabled(false);
 
         alone.panes.delayedReset(each.pane, each.address ? std::optional(pageAt(*each.address)) : std::nullopt);
 
-        EXPECT_EQ(state.webView != old, each.freshView);
+        EXPECT_EQ(state.views().webView != old, each.freshView);
         EXPECT_EQ(alone.shownIn(each.pane), each.shown);
         // The screen's area takes touches again, whatever the pane.
         EXPECT_TRUE(alone.roles.area->isUserInteractionEnabled());
@@ -130,19 +132,19 @@ TEST(WebPanesAlone, ALoadGivesPanes1And2AFreshWebViewAndPane3LoadsInPlace)
         // reports to the screen and starts each page with the utilities.
         EXPECT_EQ(old->delegate(), nullptr);
         EXPECT_EQ(old->superview(), nullptr);
-        EXPECT_EQ(state.webView->superview(), state.browserView);
-        EXPECT_EQ(state.webView->delegate(), alone.roles.delegate);
+        EXPECT_EQ(state.views().webView->superview(), state.views().browserView);
+        EXPECT_EQ(state.views().webView->delegate(), alone.roles.delegate);
         ASSERT_FALSE(alone.panes.pageScripts().empty());
-        EXPECT_EQ(state.webView->documentScripts(), alone.panes.pageScripts());
+        EXPECT_EQ(state.views().webView->documentScripts(), alone.panes.pageScripts());
         // While the panes keep fixed places, the new view takes the old one's frame; otherwise
         // it spans at least its pane.
         if (each.fixedPanes)
-            EXPECT_EQ(state.webView->frame(), oldFrame);
+            EXPECT_EQ(state.views().webView->frame(), oldFrame);
         else
-            EXPECT_GE(state.webView->frame().width(), state.browserView->bounds().width());
+            EXPECT_GE(state.views().webView->frame().width(), state.views().browserView->bounds().width());
         if (!each.address) {
-            EXPECT_EQ(state.URLSearchInput->text(), "about:blank");
-            EXPECT_FALSE(state.URLSearchButton->isHidden());
+            EXPECT_EQ(state.views().URLSearchInput->text(), "about:blank");
+            EXPECT_FALSE(state.views().URLSearchButton->isHidden());
         }
     }
 }
@@ -152,16 +154,16 @@ TEST(WebPanesAlone, ALinkHeldInPane3IsPreparedAndLoadedInPane2)
     AlonePanes alone;
     alone.panes.setCurrentLumorandeViewId(3);
     PaneState& second = *alone.panes.pane(2);
-    second.browserView->setHidden(true);
-    std::shared_ptr<WebView> old = second.webView;
+    second.views().browserView->setHidden(true);
+    std::shared_ptr<WebView> old = second.views().webView;
 
     alone.panes.openLinkInAnotherPane("http://linked.test/page");
 
     // The hidden pane is opened, takes the address at once and loads it on a fresh view.
     EXPECT_EQ(alone.roles.log, std::vector<std::string> { "toggleBrowserView 2" });
     EXPECT_EQ(second.currentURL(), "http://linked.test/page");
-    EXPECT_EQ(second.URLSearchInput->text(), "http://linked.test/page");
-    EXPECT_NE(second.webView, old);
+    EXPECT_EQ(second.views().URLSearchInput->text(), "http://linked.test/page");
+    EXPECT_NE(second.views().webView, old);
     EXPECT_EQ(alone.shownIn(2), "http://linked.test/page");
     EXPECT_EQ(alone.shownIn(3), "");
 }
@@ -209,11 +211,11 @@ TEST(WebPanesAlone, TheCurrentPaneFollowsTheTabsAndTheToolBarActsOnIt)
     alone.panes.showSelectedTab(4);
     EXPECT_EQ(alone.panes.currentLumorandeViewId(), 2);
     for (int number = 1; number <= 3; ++number)
-        alone.panes.pane(number)->browserView->setHidden(true);
+        alone.panes.pane(number)->views().browserView->setHidden(true);
     alone.panes.showSelectedTab(3);
     EXPECT_EQ(alone.panes.currentLumorandeViewId(), 2);
     for (int number = 1; number <= 3; ++number)
-        alone.panes.pane(number)->browserView->setHidden(false);
+        alone.panes.pane(number)->views().browserView->setHidden(false);
 
     // The blank page goes into the current pane, and only there.
     alone.loadAndFinish(2, "http://two.test/");
@@ -243,7 +245,7 @@ TEST(WebPanesAlone, EachNewPageGoesIntoItsPanesHistoryAndTellsTheScreen)
     alone.loadAndFinish(1, "http://b.test/");
     // The same page again, and a page that is no address, add nothing.
     alone.panes.pane(1)->finishedLoading();
-    alone.panes.pane(1)->webView->loadHTMLString_baseURL("", std::nullopt);
+    alone.panes.pane(1)->views().webView->loadHTMLString_baseURL("", std::nullopt);
     alone.time.advance(1);
     alone.panes.pane(1)->finishedLoading();
     // Another pane keeps its own history.
@@ -261,12 +263,12 @@ TEST(WebPanesAlone, GoingBackLoadsTheEntryBeforeOutOfTheReader)
     alone.loadAndFinish(1, "http://b.test/");
     alone.roles.readerMode[0] = true;
     alone.roles.feedMode[0] = true;
-    std::shared_ptr<WebView> old = alone.panes.pane(1)->webView;
+    std::shared_ptr<WebView> old = alone.panes.pane(1)->views().webView;
 
     alone.panes.browserBack(1);
 
     EXPECT_EQ(alone.panes.pane(1)->history().index(), 0);
-    EXPECT_NE(alone.panes.pane(1)->webView, old);
+    EXPECT_NE(alone.panes.pane(1)->views().webView, old);
     EXPECT_EQ(alone.shownIn(1), "http://a.test/");
     EXPECT_FALSE(alone.roles.readerMode[0]);
     EXPECT_FALSE(alone.roles.feedMode[0]);

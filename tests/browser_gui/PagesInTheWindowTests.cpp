@@ -250,7 +250,7 @@ protected:
         if (auto& counter = c().findOnPage().outletsForBinding().sharedControl; !counter)
             counter = std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "", ">" });
         for (int n = 1; n <= 3; ++n)
-            ASSERT_TRUE(std::dynamic_pointer_cast<gtk::WebViewWebKit>(pane(n).webView)) << "pane " << n << " shows real pages";
+            ASSERT_TRUE(std::dynamic_pointer_cast<gtk::WebViewWebKit>(pane(n).views().webView)) << "pane " << n << " shows real pages";
     }
 
     void TearDown() override
@@ -277,7 +277,10 @@ protected:
     testsupport::MainScreenUnderTest& c() { return *screen; }
     PaneState& pane(int n) { return *c().webPanes().pane(n); }
     bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
-    std::string evaluate(int n, const std::string& script) { return pane(n).webView->stringByEvaluatingJavaScriptFromString(script); }
+    std::string evaluate(int n, const std::string& script)
+    {
+        return pane(n).views().webView->stringByEvaluatingJavaScriptFromString(script);
+    }
 
     // Loads a page of the server into a pane the way the URL bar does, and waits until the
     // pane has examined it.
@@ -288,7 +291,7 @@ protected:
         pageReports->forget(n);
         c().webPanes().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
         ASSERT_TRUE(waitFor([&] {
-            auto shown = pane(n).webView->request();
+            auto shown = pane(n).views().webView->request();
             return pageReports->came(n) && shown && shown->url().absoluteString() == address;
         })) << path;
         expectSoundLayout(path + " in pane " + std::to_string(n));
@@ -438,8 +441,8 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
     // The pane goes on with the kept copy, opened from its files: the cleaned article
     // without the page's navigation.
     ASSERT_TRUE(waitFor([&] {
-        auto shown = pane(1).webView->request();
-        return shown && shown->url().isFileURL() && !pane(1).webView->isLoading()
+        auto shown = pane(1).views().webView->request();
+        return shown && shown->url().isFileURL() && !pane(1).views().webView->isLoading()
             && evaluate(1, "document.getElementsByTagName('p').length") != "0";
     })) << pane(1).currentURL();
     EXPECT_TRUE(c().readingList().isReaderActivated(1));
@@ -457,9 +460,10 @@ TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 
     // A link of pane 3 opens in pane 2.
     act("opening the link in another pane", [&] { c().pressHaloCommand("newWindowKey"); });
-    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2 && pane(2).webView->request() && !pane(2).webView->isLoading(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return server.requestCount() >= 2 && pane(2).views().webView->request() && !pane(2).views().webView->isLoading(); }));
     EXPECT_TRUE(requested("/docs/a%20b%2Fc.html?q=%26x")) << server.requests().back().target;
-    EXPECT_EQ(pane(2).webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
+    EXPECT_EQ(pane(2).views().webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
 }
 
 TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
@@ -534,7 +538,7 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
         c().pressHaloCommand("transDEKey");
     });
     ASSERT_TRUE(waitFor([&] {
-        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
+        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).views().activityInd->isAnimating();
     }));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
@@ -568,7 +572,7 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
         c().pressHaloCommand("transDEKey");
     });
     ASSERT_TRUE(waitFor([&] {
-        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
+        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).views().activityInd->isAnimating();
     }));
     auto shown = ToastManager::sharedManager().shownButtons();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& button) {
@@ -586,7 +590,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     open(1, "/house.html");
     c().webPanes().setCurrentLumorandeViewId(1);
     auto translated = [&] {
-        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
+        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).views().activityInd->isAnimating();
     };
     act("translating into Spanish", [&] { c().pressHaloCommand("transESKey"); });
     ASSERT_TRUE(waitFor(translated, 90));
@@ -667,8 +671,8 @@ TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScri
         = net::URL::fileURL(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/readLaterHTML.html").absoluteString();
     // Shown again from its files once the picture is in.
     ASSERT_TRUE(waitFor([&] {
-        auto shown = pane(1).webView->request();
-        return shown && shown->url().absoluteString() == copy && !pane(1).webView->isLoading()
+        auto shown = pane(1).views().webView->request();
+        return shown && shown->url().absoluteString() == copy && !pane(1).views().webView->isLoading()
             && evaluate(1, "document.images[0].complete && document.images[0].naturalWidth") == "20";
     }));
     EXPECT_EQ(evaluate(1, "document.title"), "Keep & read");

@@ -106,11 +106,11 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     audio::FourCharCode category = 0;
     EXPECT_EQ(audio::AudioSession::shared().category(category), 0);
     EXPECT_EQ(category, audio::kAudioSessionCategory_AmbientSound) << "the ambient audio session is set up";
-    EXPECT_EQ(screen.webPanes().pane(1)->toolMark->frame().origin.x, 768 - 60);
-    EXPECT_EQ(screen.webPanes().pane(2)->toolMark->frame().origin.x, 1025);
-    EXPECT_DOUBLE_EQ(screen.webPanes().pane(1)->title->alpha(), 0.85);
-    EXPECT_DOUBLE_EQ(screen.webPanes().pane(3)->selTab->alpha(), 0.0);
-    EXPECT_TRUE(screen.webPanes().pane(1)->addTabButton->isHidden());
+    EXPECT_EQ(screen.webPanes().pane(1)->views().toolMark->frame().origin.x, 768 - 60);
+    EXPECT_EQ(screen.webPanes().pane(2)->views().toolMark->frame().origin.x, 1025);
+    EXPECT_DOUBLE_EQ(screen.webPanes().pane(1)->views().title->alpha(), 0.85);
+    EXPECT_DOUBLE_EQ(screen.webPanes().pane(3)->views().selTab->alpha(), 0.0);
+    EXPECT_TRUE(screen.webPanes().pane(1)->views().addTabButton->isHidden());
     EXPECT_EQ(screen.webPanes().pane(0), nullptr);
     EXPECT_EQ(screen.webPanes().pane(4), nullptr);
     ASSERT_EQ(MenuController::shared().menuItems().size(), 2u);
@@ -247,6 +247,6 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     EXPECT_TRUE(screen.screenWindow().isOrientationLandscapeLeft());
     EXPECT_EQ(screen.view()->frame().size, (Size { 1024, 748 }));
     EXPECT_EQ(screen.toolBarSlides().mainToolBar()->frame().width(), 1024);
-    EXPECT_EQ(screen.webPanes().pane(1)->toolMark->frame().origin.x, 1024 - 60);
+    EXPECT_EQ(screen.webPanes().pane(1)->views().toolMark->frame().origin.x, 1024 - 60);
     EXPECT_EQ(screen.halo().haloMenuVC()->view()->frame().size, (Size { 1024, 768 }));
 }

@@ -301,7 +301,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             paneLoads(3, fixed("http://x.test/new")) },
         { "toScribelKey", [](C& c) { c.halo().setSelectedWebText("quoted words"); },
             [](C& c) { EXPECT_NE(c.documentEditor().textView()->text().find("quoted words"), std::string::npos); } },
-        { "toScribelKeyL", [](C& c) { c.webPanes().pane(1)->title->setText("Pane Title"); },
+        { "toScribelKeyL", [](C& c) { c.webPanes().pane(1)->views().title->setText("Pane Title"); },
             [](C& c) {
                 EXPECT_NE(c.documentEditor().textView()->text().find("Pane Title"), std::string::npos);
                 EXPECT_EQ(c.documentEditor().counterLabel()->text(), c.documentEditor().counterText(c.documentEditor().textView()->text()));
@@ -516,7 +516,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
         return std::nullopt;
     };
     screen.networkMonitor().setConnected(true);
-    screen.webPanes().pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
+    screen.webPanes().pane(1)->views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
     env.time.advance(2);
     auto& editorView = screen.documentEditor().textView();
     editorView->setText("a document with a selected part");
@@ -527,7 +527,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
         std::shared_ptr<View> view;
         const char* spoken;
     } cases[] = {
-        { "page", screen.webPanes().pane(1)->webView, "words on the page" },
+        { "page", screen.webPanes().pane(1)->views().webView, "words on the page" },
         { "document", editorView, "selected part" },
     };
     auto& menu = MenuController::shared();
@@ -592,7 +592,7 @@ TEST_F(HaloDispatchTest, LookUpOnASelectionOpensTheTextHaloWhoseSearchLooksItUp)
         return std::nullopt;
     };
     screen.networkMonitor().setConnected(true);
-    screen.webPanes().pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
+    screen.webPanes().pane(1)->views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
     env.time.advance(2);
     auto& editorView = screen.documentEditor().textView();
     editorView->setText("a document with a selected part");
@@ -603,7 +603,7 @@ TEST_F(HaloDispatchTest, LookUpOnASelectionOpensTheTextHaloWhoseSearchLooksItUp)
         std::shared_ptr<View> view;
         const HaloMenu& (HaloMenuViewController::*menu)() const;
     } cases[] = {
-        { "page", screen.webPanes().pane(1)->webView, &HaloMenuViewController::lumorandeContextTextMenu },
+        { "page", screen.webPanes().pane(1)->views().webView, &HaloMenuViewController::lumorandeContextTextMenu },
         { "document", editorView, &HaloMenuViewController::scribelContextTextMenu },
     };
     auto& menu = MenuController::shared();

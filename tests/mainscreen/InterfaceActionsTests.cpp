@@ -87,7 +87,7 @@ const ControlCase kCases[] = {
     { "the side toolbar's smaller text button zooms pane 3 out", [](MainScreen& c) { return sideToolBarButton(c, 5); },
         [](MainScreen& c) { c.toolBarSlides().showLateralToolBar(); },
         [](MainScreen& c) {
-            auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(c.webPanes().pane(3)->webView);
+            auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(c.webPanes().pane(3)->views().webView);
             const auto& scripts = web->evaluatedScripts();
             return !scripts.empty() && scripts.back() == "decreaseFontSize()";
         } },
@@ -95,15 +95,17 @@ const ControlCase kCases[] = {
         [](MainScreen& c) { return c.launcher().isLauncherVisible(); } },
     { "the new address button brings the URL bar up", [](MainScreen& c) { return c.webPanes().views().browserNewURLButton; }, {},
         [](MainScreen& c) { return !c.urlBar().addressBar()->isHidden() && c.urlBar().addressBar()->frame().origin.y < 900; } },
-    { "a closed pane's tab opens it", [](MainScreen& c) { return c.webPanes().pane(1)->maximizeBrowserView; },
+    { "a closed pane's tab opens it", [](MainScreen& c) { return c.webPanes().pane(1)->views().maximizeBrowserView; },
         [](MainScreen& c) { c.paneLayout().toggleBrowserView(1); },
-        [](MainScreen& c) { return !c.webPanes().pane(1)->browserView->isHidden(); } },
-    { "pane 3's minimize button closes it", [](MainScreen& c) { return c.webPanes().pane(3)->minimizeBrowserView; }, {},
-        [](MainScreen& c) { return c.webPanes().pane(3)->browserView->isHidden(); } },
+        [](MainScreen& c) { return !c.webPanes().pane(1)->views().browserView->isHidden(); } },
+    { "pane 3's minimize button closes it", [](MainScreen& c) { return c.webPanes().pane(3)->views().minimizeBrowserView; }, {},
+        [](MainScreen& c) { return c.webPanes().pane(3)->views().browserView->isHidden(); } },
     { "the halo button opens the main halo", [](MainScreen& c) { return c.webPanes().views().haloBrowserMenu; }, {},
         [](MainScreen& c) { return c.halo().isMenuVisible(); } },
     { "the full-screen button sends the panes away", [](MainScreen& c) { return c.documentEditor().fullScreenButton(); }, {},
-        [](MainScreen& c) { return c.documentEditor().isFullScreen() && c.webPanes().pane(3)->browserView->frame().origin.y >= 1000; } },
+        [](MainScreen& c) {
+            return c.documentEditor().isFullScreen() && c.webPanes().pane(3)->views().browserView->frame().origin.y >= 1000;
+        } },
     { "the redo button without a change says so", [](MainScreen& c) { return documentButton(c, 3); }, {},
         [](MainScreen&) { return lastInterfaceToast() == "No actions Redo!"; } },
     { "the hash key types a hash into the document",

@@ -97,16 +97,16 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
 
         // The document lies on screen, its first lines above pane 3; the tool bars on top.
         Rect textFrame = text->convertRectToView(text->bounds(), root.get());
-        Rect paneFrame = panes.pane(3)->browserView->convertRectToView(panes.pane(3)->browserView->bounds(), root.get());
+        Rect paneFrame = panes.pane(3)->views().browserView->convertRectToView(panes.pane(3)->views().browserView->bounds(), root.get());
         Rect barFrame = mainScreen.toolBarSlides().mainToolBar()->frame();
         EXPECT_GE(textFrame.minX(), 0);
         EXPECT_LE(textFrame.maxX(), root->bounds().width());
         EXPECT_GE(textFrame.minY(), barFrame.maxY());
-        EXPECT_FALSE(panes.pane(3)->browserView->isHidden());
+        EXPECT_FALSE(panes.pane(3)->views().browserView->isHidden());
         EXPECT_LE(paneFrame.maxY(), root->bounds().height() + 1);
         // The tablet's screen shows the text above pane 3; the phone's short one gives the
         // room to pane 3's page, over the text.
-        const double pageHeight = panes.pane(3)->webView->frame().height();
+        const double pageHeight = panes.pane(3)->views().webView->frame().height();
         EXPECT_GE(pageHeight, screen.idiom == DeviceIdiom::Phone ? root->bounds().height() * 0.4 : 180) << "pane 3's page";
         if (screen.idiom == DeviceIdiom::Tablet) {
             EXPECT_LT(textFrame.minY() + 40, paneFrame.minY());
@@ -118,12 +118,12 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         // down to the folded bars of panes 2 and 1.
         auto picture = ViewRenderer::renderImage(*root, 1, true);
         ASSERT_TRUE(picture);
-        Rect folded = panes.pane(2)->browserView->convertRectToView(panes.pane(2)->browserView->bounds(), root.get());
+        Rect folded = panes.pane(2)->views().browserView->convertRectToView(panes.pane(2)->views().browserView->bounds(), root.get());
         EXPECT_GE(folded.minY(), paneFrame.minY() + 44) << "pane 3's bar shows above the folded ones";
         if (folded.minY() > paneFrame.minY() + 60) {
             EXPECT_EQ(picture->bitmap()->pixelAt(4, static_cast<int>(folded.minY()) - 4), (RGBA8 { 255, 255, 255, 255 }));
         }
-        EXPECT_FALSE(panes.pane(1)->browserView->isHidden() || panes.pane(2)->browserView->isHidden());
+        EXPECT_FALSE(panes.pane(1)->views().browserView->isHidden() || panes.pane(2)->views().browserView->isHidden());
         // The parked bars wait out of sight.
         for (const auto& parked : { mainScreen.launcher().views().launcherView, mainScreen.readAloud().views().speechToolbar }) {
             Rect frame = parked->frame();

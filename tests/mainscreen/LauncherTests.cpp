@@ -244,7 +244,7 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     c.launcher().addIconsToScrollView("bookmarks_table");
     c.tapLauncherIcon(0, kTypeBookmark);
     EXPECT_EQ(launcher.visits("bookmarks_table", "Site"), 0);
-    EXPECT_TRUE(c.webPanes().pane(3)->browserView->isHidden());
+    EXPECT_TRUE(c.webPanes().pane(3)->views().browserView->isHidden());
 
     c.launcher().showSavedDocuments();
     auto icon = launcher.icons(c.launcher().views().scribelsScrollView).at(0);
@@ -687,13 +687,13 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://a.test/" }));
 
     // The document window and an open find bar go before the next record opens in pane 1.
-    ASSERT_TRUE(c.documentEditor().documentWindow() && c.webPanes().pane(2)->URLSearchToolBar);
+    ASSERT_TRUE(c.documentEditor().documentWindow() && c.webPanes().pane(2)->views().URLSearchToolBar);
     c.documentEditor().documentWindow()->setHidden(false);
-    c.webPanes().pane(2)->URLSearchToolBar->setHidden(false);
+    c.webPanes().pane(2)->views().URLSearchToolBar->setHidden(false);
     c.websitesStrip().nextWebsites();
     launcher.env.time.advance(0.6);
     EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
-    EXPECT_TRUE(c.webPanes().pane(2)->URLSearchToolBar->isHidden());
+    EXPECT_TRUE(c.webPanes().pane(2)->views().URLSearchToolBar->isHidden());
 
     c.networkMonitor().setConnected(false);
     const int before = c.websitesStrip().previousNextWebsitesIdx();

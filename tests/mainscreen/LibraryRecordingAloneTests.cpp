@@ -68,10 +68,10 @@ struct AloneRecording {
     void show(int number, const std::string& address, const std::string& title)
     {
         PaneState& state = *roles.pane(number);
-        state.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        state.views().webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
         time.advance(1);
         state.setCurrentURL(address);
-        state.title->setText(title);
+        state.views().title->setText(title);
     }
 
     std::vector<LumoItem> stored(const std::string& table) { return launcherScreen.library.getLumoRecords_filter(table, ""); }
@@ -187,7 +187,7 @@ TEST(LibraryRecordingAlone, NothingIsRecordedWithoutALibraryOrACurrentPane)
     EXPECT_TRUE(noPane.stored(kBookmarks).empty());
     // The panes' pages report to the screen again all the same.
     EXPECT_EQ(noPane.roles.log, std::vector<std::string> { "reattachPageDelegates" });
-    EXPECT_EQ(noPane.roles.pane(1)->webView->delegate(), noPane.roles.delegate);
+    EXPECT_EQ(noPane.roles.pane(1)->views().webView->delegate(), noPane.roles.delegate);
 }
 
 TEST(LibraryRecordingAlone, ThePanesHearNothingDuringThePictureAndArePutBackAfter)
@@ -204,7 +204,7 @@ TEST(LibraryRecordingAlone, ThePanesHearNothingDuringThePictureAndArePutBackAfte
     EXPECT_FALSE(alone.roles.pagesHeardDuringPicture);
     EXPECT_EQ(alone.roles.origins, (std::array<double, 3> { 44, 344, 644 }));
     for (int number = 1; number <= 3; ++number)
-        EXPECT_EQ(alone.roles.pane(number)->webView->delegate(), alone.roles.delegate) << number;
+        EXPECT_EQ(alone.roles.pane(number)->views().webView->delegate(), alone.roles.delegate) << number;
 }
 
 TEST(LibraryRecordingAlone, WhileTheSessionIsSavedTheRecordIsTheLastSessionOfAllPanes)
@@ -243,5 +243,5 @@ TEST(LibraryRecordingAlone, AReadLaterRecordIsLeftToThePanesCopy)
 
     EXPECT_TRUE(alone.stored(kReadLater).empty());
     EXPECT_EQ(alone.roles.log, (std::vector<std::string> { "reattachPageDelegates", "saveReadLaterOffline 2" }));
-    EXPECT_EQ(alone.roles.pane(2)->title->text(), "Saving current Web Page in your ReadLater Library...");
+    EXPECT_EQ(alone.roles.pane(2)->views().title->text(), "Saving current Web Page in your ReadLater Library...");
 }

@@ -454,8 +454,8 @@ TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)
         env.time.advance(1);
 
         EXPECT_TRUE(env.logged("Application memory warning"));
-        EXPECT_EQ(screen.webPanes().pane(1)->logoGoogle->isHidden(), c.reset);
-        EXPECT_EQ(screen.webPanes().pane(2)->title->isHidden(), c.reset);
+        EXPECT_EQ(screen.webPanes().pane(1)->views().logoGoogle->isHidden(), c.reset);
+        EXPECT_EQ(screen.webPanes().pane(2)->views().title->isHidden(), c.reset);
         auto pane2 = screen.paneWebView(2);
         EXPECT_EQ(pane2->request() && pane2->request()->url().absoluteString() == "about:blank", c.reset);
         EXPECT_TRUE(screen.panesArea()->isUserInteractionEnabled());

@@ -75,7 +75,7 @@ struct AloneGestures {
         };
         bool shown = false;
         for (int number = 1; number <= 3; ++number) {
-            auto request = roles.pane(number)->webView->request();
+            auto request = roles.pane(number)->views().webView->request();
             if (request && request->url().absoluteString() == url) {
                 roles.load(number, url);
                 shown = true;
@@ -235,8 +235,8 @@ TEST(PageGesturesAlone, TouchDownIsMovedByTheTurnAndMakesPaneThreeCurrent)
     // only closes it; while the document is edited the touch is kept in its coordinates.
     AloneGestures alone;
     alone.roles.current = 2;
-    alone.roles.pane(3)->browserView->setHidden(true);
-    alone.roles.pane(2)->browserView->setHidden(true);
+    alone.roles.pane(3)->views().browserView->setHidden(true);
+    alone.roles.pane(2)->views().browserView->setHidden(true);
     const Point onPaneOne = alone.roles.middleOf(1);
     alone.gestures.touchScreenCoords(gestureTouchAt(Point { onPaneOne.x, onPaneOne.y - 52 }));
     EXPECT_EQ(alone.roles.current, 2);
@@ -382,13 +382,14 @@ TEST(PageGesturesAlone, TopBottomToggleMovesTheCurrentPaneAndThoseBelowIt)
         SCOPED_TRACE(test.current);
         AloneGestures alone;
         alone.roles.current = test.current;
-        Rect frame = alone.roles.pane(test.current)->browserView->frame();
+        Rect frame = alone.roles.pane(test.current)->views().browserView->frame();
         frame.origin.y = test.currentY;
-        alone.roles.pane(test.current)->browserView->setFrame(frame);
+        alone.roles.pane(test.current)->views().browserView->setFrame(frame);
 
         alone.gestures.goTopBottom();
         for (int number = 1; number <= 3; ++number)
-            EXPECT_EQ(alone.roles.pane(number)->browserView->frame().origin.y, test.paneYs[static_cast<std::size_t>(number - 1)]) << number;
+            EXPECT_EQ(alone.roles.pane(number)->views().browserView->frame().origin.y, test.paneYs[static_cast<std::size_t>(number - 1)])
+                << number;
         EXPECT_EQ(alone.roles.resizes, 1);
         EXPECT_EQ(alone.roles.textEditorResizes, 1);
     }
@@ -399,7 +400,7 @@ TEST(PageGesturesAlone, TopBottomToggleMovesTheCurrentPaneAndThoseBelowIt)
     alone.roles.reading = true;
     alone.gestures.goTopBottom();
     EXPECT_EQ(alone.roles.pauses, 1);
-    EXPECT_EQ(alone.roles.pane(3)->browserView->frame().origin.y, 44);
+    EXPECT_EQ(alone.roles.pane(3)->views().browserView->frame().origin.y, 44);
     EXPECT_EQ(alone.roles.resizes, 0);
 }
 

@@ -101,7 +101,7 @@ void showPageOfHost(
 {
     screen.webPanes().setCurrentLumorandeViewId(1);
     PaneState& first = *screen.webPanes().pane(1);
-    first.title->setText("Tides");
+    first.views().title->setText("Tides");
     const std::string address = "http://" + site + "/tides";
     first.setCurrentURL(address);
     env.world->page(address).scriptHandler = [claimed](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
@@ -109,7 +109,7 @@ void showPageOfHost(
             return headless::ScriptReply(claimed);
         return std::nullopt;
     };
-    first.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+    first.views().webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
     env.time.advance(1);
 }
 
@@ -164,7 +164,7 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
     };
     screen.webPanes().setCurrentLumorandeViewId(1);
     PaneState& first = *screen.webPanes().pane(1);
-    first.title->setText("Tides");
+    first.views().title->setText("Tides");
     first.setCurrentURL("http://site.test/tides");
     screen.readingList().setRSSfeeds(1, "http://site.test/tides.rss");
     for (const Case& test : cases) {
@@ -229,7 +229,7 @@ TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)
     MainScreenUnderTest screen;
     auto& db = screen.library();
     screen.webPanes().setCurrentLumorandeViewId(2);
-    screen.webPanes().pane(2)->title->setText("");
+    screen.webPanes().pane(2)->views().title->setText("");
     int before = db.getLumoRecordsCount("bookmarks_table");
     screen.libraryRecording().updateLumorandeDB("bookmarks_table");
     ASSERT_EQ(db.getLumoRecordsCount("bookmarks_table"), before + 1);
@@ -338,7 +338,7 @@ TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
     mainscreentest::StartUpEnvironment env;
     MainScreenUnderTest screen;
     screen.webPanes().setCurrentLumorandeViewId(3);
-    screen.webPanes().pane(3)->title->setText("Tides");
+    screen.webPanes().pane(3)->views().title->setText("Tides");
     const auto origins = screen.paneLayout().paneOrigins();
     screen.libraryRecording().updateLumorandeDB("bookmarks_table");
     EXPECT_EQ(screen.paneLayout().paneOrigins(), origins);
@@ -349,7 +349,7 @@ TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
     mainscreentest::StartUpEnvironment env;
     MainScreenUnderTest screen;
     screen.webPanes().setCurrentLumorandeViewId(1);
-    screen.webPanes().pane(1)->title->setText("Tides");
+    screen.webPanes().pane(1)->views().title->setText("Tides");
     auto& row = *screen.launcher().views().bookmarksScrollView;
     const int shown = screen.screenWindow().isOrientationLandscape() ? 3 : 2;
     for (int added = 0; added <= shown + 1; ++added) {

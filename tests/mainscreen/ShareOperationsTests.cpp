@@ -80,7 +80,7 @@ protected:
         env.time.advance(1);
         // The page's own answers (its title among them) land a turn after its load.
         for (int turn = 0; turn < 100 && env.time.loop().runOnce(); ++turn) { }
-        c().webPanes().pane(n)->title->setText(title);
+        c().webPanes().pane(n)->views().title->setText(title);
     }
 
     std::shared_ptr<MailComposeViewController> composer()
@@ -299,8 +299,8 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
     env.time.advance(2);
     EXPECT_EQ(requestsOf(2).size(), before);
     const PaneState& second = *c().webPanes().pane(2);
-    EXPECT_TRUE(second.webStop->isHidden());
-    EXPECT_FALSE(second.activityInd && second.activityInd->isAnimating());
+    EXPECT_TRUE(second.views().webStop->isHidden());
+    EXPECT_FALSE(second.views().activityInd && second.views().activityInd->isAnimating());
     EXPECT_EQ(lastShareToast(), "There is nothing to share: the page has no title and no text is selected.");
 }
 

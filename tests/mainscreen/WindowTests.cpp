@@ -159,15 +159,15 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     TouchSynthesizer fingers(window);
 
     auto& third = *screen.webPanes().pane(3);
-    ASSERT_TRUE(third.toolBar && third.browserView);
-    third.browserView->setHidden(false);
+    ASSERT_TRUE(third.views().toolBar && third.views().browserView);
+    third.views().browserView->setHidden(false);
     screen.webPanes().setCurrentLumorandeViewId(3);
-    const Point onBar = third.toolBar->convertPointToView(Point(300, 20), nullptr);
-    ASSERT_EQ(window->hitTest(onBar, nullptr).get(), third.toolBar.get()) << "pane 3's bar is under the finger";
+    const Point onBar = third.views().toolBar->convertPointToView(Point(300, 20), nullptr);
+    ASSERT_EQ(window->hitTest(onBar, nullptr).get(), third.views().toolBar.get()) << "pane 3's bar is under the finger";
     fingers.drag(onBar, Point(onBar.x, 500));
     // The main view sits under the status bar, so the finger's y is taken in its own space.
     const double paneTop = screen.view()->convertPointFromView(Point(onBar.x, 500), nullptr).y - 44;
-    EXPECT_EQ(third.browserView->frame().origin.y, paneTop);
+    EXPECT_EQ(third.views().browserView->frame().origin.y, paneTop);
 
     auto sketch = std::make_shared<ImageView>(screen.view()->bounds());
     sketch->setUserInteractionEnabled(true);
@@ -176,7 +176,7 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     screen.sketch().toggleEditor();
     fingers.drag(Point(100, 600), Point(300, 650));
     EXPECT_TRUE(sketch->image()) << "the stroke is drawn into the sketch";
-    EXPECT_EQ(third.browserView->frame().origin.y, paneTop) << "a stroke does not move the panes";
+    EXPECT_EQ(third.views().browserView->frame().origin.y, paneTop) << "a stroke does not move the panes";
 
     sketch->setImage(nullptr);
     fingers.tap(Point(400, 700));

@@ -204,7 +204,7 @@ TEST(ReadAloudThroughTheLocalService, OfflineThePageSayButtonCleansThePageForThe
     button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     for (auto& shown : ToastManager::sharedManager().shownButtons())
         EXPECT_NE(shown->notification()->description(), "Not connected to the Internet.");
-    auto page = std::dynamic_pointer_cast<platform::headless::WebViewDouble>(screen.webPanes().pane(3)->webView);
+    auto page = std::dynamic_pointer_cast<platform::headless::WebViewDouble>(screen.webPanes().pane(3)->views().webView);
     ASSERT_TRUE(page);
     const auto& scripts = page->evaluatedScripts();
     EXPECT_NE(std::find(scripts.begin(), scripts.end(), screen.inPageScripts().readerJS()), scripts.end())

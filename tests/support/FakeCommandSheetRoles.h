@@ -20,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -35,9 +36,10 @@ public:
     FakeCommandSheetRoles() : world(platform::headless::WebViewWorld::create())
     {
         for (auto& state : panes) {
-            givePaneItsViews(state, world);
-            state.activityInd = std::make_shared<platform::ActivityIndicator>();
-            state.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);
+            PaneViews views = basicPaneViews(world);
+            views.activityInd = std::make_shared<platform::ActivityIndicator>();
+            views.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);
+            state.attachViews(std::move(views));
         }
     }
 

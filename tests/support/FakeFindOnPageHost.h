@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -44,10 +45,11 @@ public:
         };
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            testsupport::givePaneItsViews(state, world);
-            state.URLSearchToolBar = std::make_shared<platform::View>();
-            state.URLSearchInput = std::make_shared<platform::TextField>();
-            state.webView->loadRequest(
+            PaneViews views = basicPaneViews(world);
+            views.URLSearchToolBar = std::make_shared<platform::View>();
+            views.URLSearchInput = std::make_shared<platform::TextField>();
+            state.attachViews(std::move(views));
+            state.views().webView->loadRequest(
                 platform::net::URLRequest(*platform::net::URL::parse("http://find.test/page" + std::to_string(number))));
         }
     }

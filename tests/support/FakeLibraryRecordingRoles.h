@@ -40,11 +40,11 @@ public:
         screen->addSubview(document);
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            givePaneItsViews(state, world);
-            state.browserView->setFrame(platform::Rect(0, 44 + (number - 1) * 300, 768, 300));
-            panesArea->addSubview(state.browserView);
-            state.browserView->addSubview(state.webView);
-            state.webView->setDelegate(delegate);
+            state.attachViews(basicPaneViews(world));
+            state.views().browserView->setFrame(platform::Rect(0, 44 + (number - 1) * 300, 768, 300));
+            panesArea->addSubview(state.views().browserView);
+            state.views().browserView->addSubview(state.views().webView);
+            state.views().webView->setDelegate(delegate);
         }
     }
 
@@ -64,7 +64,7 @@ public:
     {
         heard("reattachPageDelegates");
         for (auto& state : panes)
-            state.webView->setDelegate(delegate);
+            state.views().webView->setDelegate(delegate);
     }
 
     bool isRSSActivated(int number) const override { return number >= 1 && number <= 3 && !feeds[index(number)].empty(); }
@@ -84,7 +84,7 @@ public:
         heard("layOutPanesForCapture", number);
         origins = { 0, 0, 0 };
         for (auto& state : panes)
-            pagesHeardDuringPicture = pagesHeardDuringPicture || state.webView->delegate();
+            pagesHeardDuringPicture = pagesHeardDuringPicture || state.views().webView->delegate();
     }
     void resizeWebViews() override { heard("resizeWebViews"); }
 

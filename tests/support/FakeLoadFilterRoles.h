@@ -70,14 +70,15 @@ public:
     {
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            givePaneItsViews(state, world);
-            state.URLSearchInput = std::make_shared<platform::TextField>();
-            state.activityInd = std::make_shared<platform::ActivityIndicator>();
-            state.webStop = platform::Button::create(platform::ButtonType::Custom);
-            state.URLSearchButton = platform::Button::create(platform::ButtonType::Custom);
-            state.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);
-            state.logoGoogle = std::make_shared<platform::ImageView>();
-            state.webView->setDelegate(delegate);
+            PaneViews views = basicPaneViews(world);
+            views.URLSearchInput = std::make_shared<platform::TextField>();
+            views.activityInd = std::make_shared<platform::ActivityIndicator>();
+            views.webStop = platform::Button::create(platform::ButtonType::Custom);
+            views.URLSearchButton = platform::Button::create(platform::ButtonType::Custom);
+            views.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);
+            views.logoGoogle = std::make_shared<platform::ImageView>();
+            state.attachViews(std::move(views));
+            state.views().webView->setDelegate(delegate);
         }
     }
 
@@ -105,8 +106,8 @@ public:
     std::weak_ptr<platform::WebViewDelegate> webDelegate() override { return delegate; }
     void stopQuietly(PaneState& state) override
     {
-        if (state.webView && state.webView->isLoading())
-            state.webView->stopLoading();
+        if (state.views().webView && state.views().webView->isLoading())
+            state.views().webView->stopLoading();
     }
     void delayedReset(int number, const platform::net::URLRequest& request) override
     {

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -30,9 +31,10 @@ public:
         world->pagesMatching("http://commands.test/*").html = "<html><head><title>Page</title></head><body></body></html>";
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            testsupport::givePaneItsViews(state, world);
-            state.activityInd = std::make_shared<platform::ActivityIndicator>();
-            state.webStop = platform::Button::create(platform::ButtonType::Custom);
+            PaneViews views = basicPaneViews(world);
+            views.activityInd = std::make_shared<platform::ActivityIndicator>();
+            views.webStop = platform::Button::create(platform::ButtonType::Custom);
+            state.attachViews(std::move(views));
         }
     }
 
@@ -93,7 +95,7 @@ public:
 
     platform::headless::WebViewDouble& web(int number)
     {
-        return static_cast<platform::headless::WebViewDouble&>(*panes[static_cast<std::size_t>(number - 1)].webView);
+        return static_cast<platform::headless::WebViewDouble&>(*panes[static_cast<std::size_t>(number - 1)].views().webView);
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;

@@ -42,16 +42,16 @@ public:
     {
         screen->addSubview(area);
         for (PaneState& state : panes) {
-            givePaneItsViews(state, world);
-            area->addSubview(state.browserView);
-            state.browserView->addSubview(state.webView);
+            state.attachViews(basicPaneViews(world));
+            area->addSubview(state.views().browserView);
+            state.views().browserView->addSubview(state.views().webView);
         }
     }
 
     // Loads the page into the pane; it is in once the run loop turns.
     void load(int number, const std::string& url)
     {
-        pane(number)->webView->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(url)));
+        pane(number)->views().webView->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(url)));
     }
     platform::headless::WebViewDouble& web(int number) { return paneWebDouble(*pane(number)); }
     // The window point over the middle of the pane's web view.

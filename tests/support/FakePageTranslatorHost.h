@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -38,10 +39,11 @@ public:
         };
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            testsupport::givePaneItsViews(state, world);
-            state.activityInd = std::make_shared<platform::ActivityIndicator>();
-            state.webStop = platform::Button::create(platform::ButtonType::Custom);
-            state.webView->loadRequest(
+            PaneViews views = basicPaneViews(world);
+            views.activityInd = std::make_shared<platform::ActivityIndicator>();
+            views.webStop = platform::Button::create(platform::ButtonType::Custom);
+            state.attachViews(std::move(views));
+            state.views().webView->loadRequest(
                 platform::net::URLRequest(*platform::net::URL::parse("http://site.test/page" + std::to_string(number))));
         }
     }

@@ -27,24 +27,26 @@ inline PaneState* paneNumbered(std::array<PaneState, 3>& panes, int number)
 inline int numberOfPaneShowing(const std::array<PaneState, 3>& panes, const platform::WebView& webView)
 {
     for (int number = 1; number <= 3; ++number) {
-        if (panes[static_cast<std::size_t>(number - 1)].webView.get() == &webView)
+        if (panes[static_cast<std::size_t>(number - 1)].views().webView.get() == &webView)
             return number;
     }
     return 0;
 }
 
-inline void givePaneItsViews(PaneState& state, const std::shared_ptr<platform::headless::WebViewWorld>& world)
+inline PaneViews basicPaneViews(const std::shared_ptr<platform::headless::WebViewWorld>& world)
 {
     const platform::Rect frame(0, 44, 768, 900);
-    state.browserView = std::make_shared<platform::View>(frame);
-    state.webView = platform::headless::WebViewDouble::create(world, frame);
-    state.title = std::make_shared<platform::Label>();
+    PaneViews views;
+    views.browserView = std::make_shared<platform::View>(frame);
+    views.webView = platform::headless::WebViewDouble::create(world, frame);
+    views.title = std::make_shared<platform::Label>();
+    return views;
 }
 
 // The pane's web view, the headless double given above.
 inline platform::headless::WebViewDouble& paneWebDouble(PaneState& state)
 {
-    return static_cast<platform::headless::WebViewDouble&>(*state.webView);
+    return static_cast<platform::headless::WebViewDouble&>(*state.views().webView);
 }
 
 // How often the pane's page was asked to evaluate `script`.

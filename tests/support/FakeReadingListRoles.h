@@ -33,11 +33,12 @@ public:
         page.html = "<html><head><title>Harbour news</title></head><body><p>The tide is high.</p></body></html>";
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            testsupport::givePaneItsViews(state, world);
-            state.activityInd = std::make_shared<platform::ActivityIndicator>();
-            state.webStop = platform::Button::create(platform::ButtonType::Custom);
-            state.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);
-            state.webView->loadRequest(
+            PaneViews views = basicPaneViews(world);
+            views.activityInd = std::make_shared<platform::ActivityIndicator>();
+            views.webStop = platform::Button::create(platform::ButtonType::Custom);
+            views.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);
+            state.attachViews(std::move(views));
+            state.views().webView->loadRequest(
                 platform::net::URLRequest(*platform::net::URL::parse("http://reading.test/page" + std::to_string(number))));
         }
     }
@@ -67,7 +68,7 @@ public:
 
     platform::headless::WebViewDouble& web(int number)
     {
-        return static_cast<platform::headless::WebViewDouble&>(*panes[static_cast<std::size_t>(number - 1)].webView);
+        return static_cast<platform::headless::WebViewDouble&>(*panes[static_cast<std::size_t>(number - 1)].views().webView);
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -35,10 +36,11 @@ public:
     FakeURLBarHost() : world(platform::headless::WebViewWorld::create())
     {
         for (auto& state : panes) {
-            testsupport::givePaneItsViews(state, world);
-            state.URLSearchInput = std::make_shared<platform::TextField>();
-            state.URLSearchButton = std::make_shared<platform::Button>();
-            state.logoGoogle = std::make_shared<platform::ImageView>();
+            PaneViews views = basicPaneViews(world);
+            views.URLSearchInput = std::make_shared<platform::TextField>();
+            views.URLSearchButton = std::make_shared<platform::Button>();
+            views.logoGoogle = std::make_shared<platform::ImageView>();
+            state.attachViews(std::move(views));
         }
     }
 
@@ -85,7 +87,7 @@ public:
     {
         auto& state = *pane(number);
         state.setCurrentURL(address);
-        state.webView->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(address)));
+        state.views().webView->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(address)));
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;

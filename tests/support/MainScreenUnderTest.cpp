@@ -156,12 +156,12 @@ void MainScreenUnderTest::loadInPane(int pane, const std::string& address)
 
 std::shared_ptr<platform::View> MainScreenUnderTest::paneView(int pane) const
 {
-    return m_controller->webPanes().pane(pane)->browserView;
+    return m_controller->webPanes().pane(pane)->views().browserView;
 }
 
 std::shared_ptr<platform::WebView> MainScreenUnderTest::paneWebView(int pane) const
 {
-    return m_controller->webPanes().pane(pane)->webView;
+    return m_controller->webPanes().pane(pane)->views().webView;
 }
 
 bool MainScreenUnderTest::isPaneTranslated(int pane) const
@@ -173,7 +173,7 @@ void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& titl
 {
     m_controller->webPanes().setCurrentLumorandeViewId(pane);
     PaneState& shown = *m_controller->webPanes().pane(pane);
-    shown.title->setText(title);
+    shown.views().title->setText(title);
     m_controller->readingList().setReaderActivated(pane, true);
     shown.setCurrentURL(fileAddress);
 }
@@ -375,7 +375,7 @@ bool MainScreenUnderTest::isDeviceConnected() const
 
 void MainScreenUnderTest::postPageMessage(int pane, const std::string& message)
 {
-    auto& webView = *m_controller->webPanes().pane(pane)->webView;
+    auto& webView = *m_controller->webPanes().pane(pane)->views().webView;
     if (auto delegate = webView.delegate())
         delegate->webView_didReceiveScriptMessage(webView, message);
 }
