@@ -245,14 +245,14 @@ void PaneLayout::toggleBrowserView(int number)
 // The first stage of closing: the bar's controls go, the pane follows after a moment.
 void PaneLayout::closePane(int number)
 {
-    PaneState& state = *m_host.pane(number);
-    hidePaneView(state.views().title);
-    hidePaneView(state.views().haloBrowserMenuButton);
-    hidePaneView(state.views().addTabButton);
-    hidePaneView(state.views().closeTabButton);
-    hidePaneView(state.views().minimizeBrowserView);
-    hidePaneView(state.views().toolBar);
-    showPaneView(state.views().maximizeBrowserView);
+    const PaneViews& paneViews = m_host.pane(number)->views();
+    hidePaneView(paneViews.title);
+    hidePaneView(paneViews.haloBrowserMenuButton);
+    hidePaneView(paneViews.addTabButton);
+    hidePaneView(paneViews.closeTabButton);
+    hidePaneView(paneViews.minimizeBrowserView);
+    hidePaneView(paneViews.toolBar);
+    showPaneView(paneViews.maximizeBrowserView);
     std::string argument = std::to_string(number);
     m_host.runAfterDelay(kLayoutCloseDelay, "hideBrowserView", Value(argument), [this, argument] { hideBrowserView(argument); });
     if (number != 3)
@@ -370,15 +370,15 @@ void PaneLayout::hideBrowserView(const std::string& argument)
 void PaneLayout::toggleTriView()
 {
     m_triViewActive = !m_triViewActive;
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
-    showPaneView(second.views().title);
-    showPaneView(third.views().title);
+    const PaneViews& second = m_host.pane(2)->views();
+    const PaneViews& third = m_host.pane(3)->views();
+    showPaneView(second.title);
+    showPaneView(third.title);
     if (!m_webViewsInSheets) {
-        if (second.views().browserView && second.views().webView)
-            second.views().browserView->addSubview(second.views().webView);
-        if (third.views().browserView && third.views().webView)
-            third.views().browserView->addSubview(third.views().webView);
+        if (second.browserView && second.webView)
+            second.browserView->addSubview(second.webView);
+        if (third.browserView && third.webView)
+            third.browserView->addSubview(third.webView);
         m_webViewsInSheets = true;
     }
     const bool landscape = m_host.isLandscape();
@@ -391,20 +391,20 @@ void PaneLayout::toggleTriView()
 // Tri-view on: the panes' frames are kept for its end, then set to the three-pane frames.
 void PaneLayout::startTriView(bool landscape)
 {
-    PaneState& first = *m_host.pane(1);
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
+    const PaneViews& first = m_host.pane(1)->views();
+    const PaneViews& second = m_host.pane(2)->views();
+    const PaneViews& third = m_host.pane(3)->views();
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *m_host.pane(n);
         hidePaneView(state.views().URLSearchToolBar);
         state.setPreviousBrowserFrame(state.views().browserView ? state.views().browserView->frame() : Rect());
     }
-    hidePaneView(first.views().dragBrowser);
-    hidePaneView(second.views().dragBrowser);
+    hidePaneView(first.dragBrowser);
+    hidePaneView(second.dragBrowser);
     hidePaneView(m_views.webViewBkg1);
     hidePaneView(m_views.webViewBkg2);
-    showPaneView(third.views().titleBkgTriView);
-    showPaneView(second.views().titleBkgTriView);
+    showPaneView(third.titleBkgTriView);
+    showPaneView(second.titleBkgTriView);
 
     // Every open pane shows its page side by side, a folded one's too: its sheet would
     // show an empty space under its bar. The way back folds them again.
@@ -451,7 +451,7 @@ void PaneLayout::refitTriView()
 // pages below the window's edge once the arrangement ends.
 void PaneLayout::setTabletTriViewFrames(bool landscape)
 {
-    PaneState& first = *m_host.pane(1);
+    const PaneViews& first = m_host.pane(1)->views();
     PaneState& second = *m_host.pane(2);
     PaneState& third = *m_host.pane(3);
     auto setFrame = [](const std::shared_ptr<View>& view, Rect frame) {
@@ -468,12 +468,12 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
     Animation::animate(kLayoutTriViewDuration, [&] {
         setFrame(third.views().browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
         setFrame(second.views().browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
-        setFrame(first.views().browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-        if (first.views().webView) {
-            Rect frame = first.views().webView->frame();
+        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.webView) {
+            Rect frame = first.webView->frame();
             frame.origin.y = 44;
             frame.size.height = landscape ? 207 : 363;
-            first.views().webView->setFrame(frame);
+            first.webView->setFrame(frame);
         }
         for (PaneState* state : { &second, &third }) {
             if (!state->views().webView || !state->views().browserView)
@@ -496,9 +496,9 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
     };
     for (PaneState* state : { &second, &third })
         placeTitle(*state, landscape ? 50 : 20, landscape ? 380 : 360);
-    if (!landscape && first.views().title) {
-        Rect frame = first.views().title->frame();
-        first.views().title->setFrame(Rect(244, frame.origin.y, 280, frame.size.height));
+    if (!landscape && first.title) {
+        Rect frame = first.title->frame();
+        first.title->setFrame(Rect(244, frame.origin.y, 280, frame.size.height));
     }
 }
 
@@ -507,7 +507,7 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
 // frames are stretched to the area's height and spread across the width.
 void PaneLayout::setWideTriViewFrames(bool landscape)
 {
-    PaneState& first = *m_host.pane(1);
+    const PaneViews& first = m_host.pane(1)->views();
     PaneState& second = *m_host.pane(2);
     PaneState& third = *m_host.pane(3);
     const double bottom = landscape ? 701 : 958;
@@ -524,12 +524,12 @@ void PaneLayout::setWideTriViewFrames(bool landscape)
         const double half = landscape ? 512 : 384;
         setFrame(third.views().browserView, landscape ? Rect(0, 0, half, 450) : Rect(0, 0, half, 551));
         setFrame(second.views().browserView, landscape ? Rect(half, 0, half, 450) : Rect(half, 0, half, 551));
-        setFrame(first.views().browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-        if (first.views().webView) {
-            Rect frame = first.views().webView->frame();
+        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.webView) {
+            Rect frame = first.webView->frame();
             frame.origin.y = 44;
             frame.size.height = (landscape ? 207 : 363) * scale;
-            first.views().webView->setFrame(frame);
+            first.webView->setFrame(frame);
         }
         for (PaneState* state : { &second, &third }) {
             if (state->views().webView)
@@ -540,9 +540,9 @@ void PaneLayout::setWideTriViewFrames(bool landscape)
     // title above its pane would float over what lies behind.
     for (PaneState* state : { &second, &third })
         placeNarrowPaneTitle(*state);
-    if (!landscape && first.views().title) {
-        Rect frame = first.views().title->frame();
-        first.views().title->setFrame(Rect(244 * across, frame.origin.y, 280 * across, frame.size.height));
+    if (!landscape && first.title) {
+        Rect frame = first.title->frame();
+        first.title->setFrame(Rect(244 * across, frame.origin.y, 280 * across, frame.size.height));
     }
 }
 
@@ -588,10 +588,10 @@ void PaneLayout::placeNarrowPaneTitle(PaneState& state)
 // Tri-view off: the panes get the frames they had before it, then the full width.
 void PaneLayout::endTriView(bool landscape)
 {
-    PaneState& first = *m_host.pane(1);
+    const PaneViews& first = m_host.pane(1)->views();
     PaneState& second = *m_host.pane(2);
     PaneState& third = *m_host.pane(3);
-    showPaneView(first.views().dragBrowser);
+    showPaneView(first.dragBrowser);
     showPaneView(second.views().dragBrowser);
     showPaneView(m_views.webViewBkg1);
     showPaneView(m_views.webViewBkg2);
@@ -630,7 +630,7 @@ void PaneLayout::endTriView(bool landscape)
         // Pane 3 goes back where it was, under the document it left in sight.
         widen(third.views().browserView, std::nullopt, third.previousBrowserFrame().origin.y);
         widen(second.views().browserView, 0.0, std::nullopt);
-        widen(first.views().browserView, std::nullopt, std::nullopt);
+        widen(first.browserView, std::nullopt, std::nullopt);
         widen(second.views().webView, 0.0, std::nullopt);
         widen(third.views().webView, std::nullopt, std::nullopt);
     });
@@ -789,21 +789,21 @@ void PaneLayout::dragBrowsersView(Point point)
         return;
     Animation::setAnimationsEnabled(false);
     if (m_host.currentPane() == 3) {
-        PaneState& third = *m_host.pane(3);
+        const PaneViews& third = m_host.pane(3)->views();
         const double y = std::max(point.y, kLayoutBarHeight);
         const bool landscape = m_host.isLandscape();
-        showPaneView(third.views().webView);
-        browser::setY(third.views().browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
+        showPaneView(third.webView);
+        browser::setY(third.browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
         if (!m_host.isPad()) {
             if (!landscape && y + kLayoutBarHeight >= 480)
-                browser::setY(third.views().browserView, 416);
+                browser::setY(third.browserView, 416);
             else if (landscape && y + kLayoutBarHeight >= 320)
-                browser::setY(third.views().browserView, 256);
+                browser::setY(third.browserView, 256);
         }
         if (m_host.isPad() && m_host.mainView()) {
             const double limit = availableHeight();
             if (y + kLayoutBarHeight >= limit)
-                browser::setY(third.views().browserView, limit - kLayoutBarHeight);
+                browser::setY(third.browserView, limit - kLayoutBarHeight);
         }
         fitPages();
     }

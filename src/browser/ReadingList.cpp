@@ -332,7 +332,7 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
     int number = paneOfParser(parser);
     if (number) {
         std::size_t index = static_cast<std::size_t>(number - 1);
-        PaneState& state = *m_roles.panes.pane(number);
+        const PaneViews& paneViews = m_roles.panes.pane(number)->views();
         browser::setHidden(m_roles.bar.feedButton(), true);
         const std::string RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
         m_isRSSActivated[index] = true;
@@ -340,8 +340,8 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
         // No base URL: the page needs nothing from the bundle (its theme is inline and its
         // links absolute), and the load filter admits file addresses only inside the
         // documents folder.
-        if (state.views().webView)
-            state.views().webView->loadHTMLString_baseURL(RSSHTMLPage, std::nullopt);
+        if (paneViews.webView)
+            paneViews.webView->loadHTMLString_baseURL(RSSHTMLPage, std::nullopt);
         // The parser is still on the stack of this call; it keeps itself alive until it returns.
         m_feedParser[index].reset();
         m_RSSitems[index].clear();

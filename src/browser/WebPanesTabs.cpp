@@ -430,14 +430,14 @@ void WebPanes::showSelectedTab(int number)
 
     const bool allOpen = isTabOpen(first) && isTabOpen(second) && isTabOpen(third);
     for (int n = 1; n <= 3; ++n) {
-        PaneState& state = *pane(n);
+        const PaneViews& paneViews = pane(n)->views();
         const bool chosen = n == number;
-        if (state.views().title)
-            state.views().title->setAlpha(chosen ? 0.85 : 0.55);
-        if (state.views().selTab)
-            state.views().selTab->setAlpha(chosen ? 1 : 0);
-        browser::setHidden(state.views().closeTabButton, !chosen);
-        browser::setHidden(state.views().addTabButton, allOpen || !chosen);
+        if (paneViews.title)
+            paneViews.title->setAlpha(chosen ? 0.85 : 0.55);
+        if (paneViews.selTab)
+            paneViews.selTab->setAlpha(chosen ? 1 : 0);
+        browser::setHidden(paneViews.closeTabButton, !chosen);
+        browser::setHidden(paneViews.addTabButton, allOpen || !chosen);
     }
     updateBrowserBackForwardButtons();
     Animation::commitAnimations();

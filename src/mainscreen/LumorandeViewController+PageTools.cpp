@@ -289,8 +289,8 @@ public:
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     void showPaneIfHidden(int number) override
     {
-        PaneState& target = *m_c.webPanes().pane(number);
-        if (target.views().browserView && target.views().browserView->isHidden())
+        const PaneViews& target = m_c.webPanes().pane(number)->views();
+        if (target.browserView && target.browserView->isHidden())
             m_c.paneLayout().toggleBrowserView(number);
     }
     void showContextToolBar() override { m_c.paneLayout().contextToolBarAnimation(); }

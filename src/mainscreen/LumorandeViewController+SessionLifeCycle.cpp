@@ -93,8 +93,8 @@ public:
     {
         std::string contents;
         for (int n = 1; n <= 3; ++n) {
-            PaneState& state = *m_c.webPanes().pane(n);
-            auto request = state.views().webView ? state.views().webView->request() : std::nullopt;
+            const PaneViews& paneViews = m_c.webPanes().pane(n)->views();
+            auto request = paneViews.webView ? paneViews.webView->request() : std::nullopt;
             const ReadingList& reading = m_c.readingList();
             contents += (reading.isRSSActivated(n) ? reading.RSSfeeds(n)
                                 : request          ? request->url().absoluteString()

@@ -121,13 +121,13 @@ TEST(FindOnPageAlone, APaneDoneResetsItsPaneAndTheSameWordsSearchAgain)
     f.find(2, "tide");
     EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("tide")), 1);
 
-    PaneState& pane = *f.host.pane(2);
-    pane.views().URLSearchToolBar->setHidden(false);
+    const PaneViews& pane = f.host.pane(2)->views();
+    pane.URLSearchToolBar->setHidden(false);
     f.finding->views().paneFindOnPage[1]->setText("tide");
     f.finding->closeSearchToolBar(f.finding->views().closeSearchToolBar[1].get());
 
     EXPECT_EQ(f.host.evaluated(2, "JSL.close();"), 1);
-    EXPECT_TRUE(pane.views().URLSearchToolBar->isHidden());
+    EXPECT_TRUE(pane.URLSearchToolBar->isHidden());
     EXPECT_EQ(f.finding->views().findOnPageControl[1]->titleForSegment(1), "0/0");
     EXPECT_EQ(f.finding->views().paneFindOnPage[1]->text(), "");
     EXPECT_EQ(f.finding->matchCount(2), "0");
@@ -141,17 +141,17 @@ TEST(FindOnPageAlone, TheSharedDoneClosesMarksAndGivesThePanesBackTheirPlaces)
 {
     AloneFinding f;
     f.host.current = 1;
-    PaneState& pane = *f.host.pane(1);
-    const Rect before = pane.views().webView->frame();
+    const PaneViews& pane = f.host.pane(1)->views();
+    const Rect before = pane.webView->frame();
     f.finding->keepPanePlaces();
-    pane.views().webView->setFrame(Rect(0, 44, 768, 500));
+    pane.webView->setFrame(Rect(0, 44, 768, 500));
     // A place kept already stays: the frame the search laid out is not kept over it.
     f.finding->keepPanePlaces();
 
     f.finding->searchToolBarDone();
     f.time.advance(1);
 
-    EXPECT_EQ(pane.views().webView->frame(), before);
+    EXPECT_EQ(pane.webView->frame(), before);
     EXPECT_EQ(f.host.evaluated(1, "JSL.close();"), 1);
     EXPECT_EQ(f.host.typingEnded, 1);
     EXPECT_EQ(f.host.resizes, 1);

@@ -84,8 +84,8 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
             return headless::ScriptReply("<p>Hello</p><img src=\"readLaterIMG-0.png\"><img src=\"\"><img src=\"readLaterIMG-2.jpg\">");
         return std::nullopt;
     };
-    PaneState& third = *main.webPanes().pane(3);
-    third.views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/article")));
+    const PaneViews& third = main.webPanes().pane(3)->views();
+    third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/article")));
     env.time.advance(1);
 
     int before = main.library().getLumoRecordsCount("readlater_table");
@@ -103,7 +103,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     // The pane now reads the copy from its files, not the live page.
     std::string folder = Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/";
     env.time.advance(1);
-    auto shown = third.views().webView->request();
+    auto shown = third.webView->request();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
     EXPECT_TRUE(main.readingList().isReaderActivated(3));
@@ -158,8 +158,8 @@ TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn
             return headless::ScriptReply(list);
         return std::nullopt;
     };
-    PaneState& third = *main.webPanes().pane(3);
-    third.views().webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/slow")));
+    const PaneViews& third = main.webPanes().pane(3)->views();
+    third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/slow")));
     env.time.advance(1);
     const int before = main.library().getLumoRecordsCount("readlater_table");
 
@@ -246,8 +246,8 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
                 return headless::ScriptReply(body);
             return std::nullopt;
         };
-        PaneState& third = *main.webPanes().pane(3);
-        third.views().webView->loadRequest(net::URLRequest(*net::URL::parse(test.address)));
+        const PaneViews& third = main.webPanes().pane(3)->views();
+        third.webView->loadRequest(net::URLRequest(*net::URL::parse(test.address)));
         env.time.advance(1);
         const int before = main.library().getLumoRecordsCount("readlater_table");
         auto folders = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");
@@ -318,12 +318,12 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
                 return headless::ScriptReply("Page");
             return std::nullopt;
         };
-        PaneState& state = *c.webPanes().pane(test.pane);
-        state.views().webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        const PaneViews& paneViews = c.webPanes().pane(test.pane)->views();
+        paneViews.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
         env.time.advance(1);
         const auto origins = c.paneLayout().paneOrigins();
         std::shared_ptr<Button> save;
-        for (auto& child : state.views().toolBar->subviews()) {
+        for (auto& child : paneViews.toolBar->subviews()) {
             auto button = std::dynamic_pointer_cast<Button>(child);
             if (button
                 && button->actionsForControlEvent(ControlEventTouchUpInside)
@@ -349,7 +349,7 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         save->sendActionsForControlEvents(ControlEventTouchUpInside);
         env.time.advance(0.5);
         EXPECT_EQ(c.paneLayout().paneOrigins(), test.prepared);
-        EXPECT_TRUE(state.views().title->isHidden());
+        EXPECT_TRUE(paneViews.title->isHidden());
         EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before);
         env.time.advance(0.6);
         EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before + 1);

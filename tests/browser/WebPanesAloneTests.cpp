@@ -115,14 +115,14 @@ TEST(WebPanesAlone, ALoadGivesPanes1And2AFreshWebViewAndPane3LoadsInPlace)
         SCOPED_TRACE(each.pane);
         AlonePanes alone;
         alone.roles.fixedPanes = each.fixedPanes;
-        PaneState& state = *alone.panes.pane(each.pane);
-        std::shared_ptr<WebView> old = state.views().webView;
+        const PaneViews& paneViews = alone.panes.pane(each.pane)->views();
+        std::shared_ptr<WebView> old = paneViews.webView;
         const Rect oldFrame = old->frame();
         alone.roles.area->setUserInteractionEnabled(false);
 
         alone.panes.delayedReset(each.pane, each.address ? std::optional(pageAt(*each.address)) : std::nullopt);
 
-        EXPECT_EQ(state.views().webView != old, each.freshView);
+        EXPECT_EQ(paneViews.webView != old, each.freshView);
         EXPECT_EQ(alone.shownIn(each.pane), each.shown);
         // The screen's area takes touches again, whatever the pane.
         EXPECT_TRUE(alone.roles.area->isUserInteractionEnabled());
@@ -132,19 +132,19 @@ TEST(WebPanesAlone, ALoadGivesPanes1And2AFreshWebViewAndPane3LoadsInPlace)
         // reports to the screen and starts each page with the utilities.
         EXPECT_EQ(old->delegate(), nullptr);
         EXPECT_EQ(old->superview(), nullptr);
-        EXPECT_EQ(state.views().webView->superview(), state.views().browserView);
-        EXPECT_EQ(state.views().webView->delegate(), alone.roles.delegate);
+        EXPECT_EQ(paneViews.webView->superview(), paneViews.browserView);
+        EXPECT_EQ(paneViews.webView->delegate(), alone.roles.delegate);
         ASSERT_FALSE(alone.panes.pageScripts().empty());
-        EXPECT_EQ(state.views().webView->documentScripts(), alone.panes.pageScripts());
+        EXPECT_EQ(paneViews.webView->documentScripts(), alone.panes.pageScripts());
         // While the panes keep fixed places, the new view takes the old one's frame; otherwise
         // it spans at least its pane.
         if (each.fixedPanes)
-            EXPECT_EQ(state.views().webView->frame(), oldFrame);
+            EXPECT_EQ(paneViews.webView->frame(), oldFrame);
         else
-            EXPECT_GE(state.views().webView->frame().width(), state.views().browserView->bounds().width());
+            EXPECT_GE(paneViews.webView->frame().width(), paneViews.browserView->bounds().width());
         if (!each.address) {
-            EXPECT_EQ(state.views().URLSearchInput->text(), "about:blank");
-            EXPECT_FALSE(state.views().URLSearchButton->isHidden());
+            EXPECT_EQ(paneViews.URLSearchInput->text(), "about:blank");
+            EXPECT_FALSE(paneViews.URLSearchButton->isHidden());
         }
     }
 }

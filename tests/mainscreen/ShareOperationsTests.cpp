@@ -298,9 +298,9 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
     choose("twitterKeyL1");
     env.time.advance(2);
     EXPECT_EQ(requestsOf(2).size(), before);
-    const PaneState& second = *c().webPanes().pane(2);
-    EXPECT_TRUE(second.views().webStop->isHidden());
-    EXPECT_FALSE(second.views().activityInd && second.views().activityInd->isAnimating());
+    const PaneViews& second = c().webPanes().pane(2)->views();
+    EXPECT_TRUE(second.webStop->isHidden());
+    EXPECT_FALSE(second.activityInd && second.activityInd->isAnimating());
     EXPECT_EQ(lastShareToast(), "There is nothing to share: the page has no title and no text is selected.");
 }
 
