@@ -1321,6 +1321,12 @@ bool AccessibleTreeGtk::typesLikeStage(GtkWidget* focused, GdkEvent* event) cons
     return m_impl->typesLikeStage(focused, gdk_key_event_get_keyval(event));
 }
 
+bool AccessibleTreeGtk::goesByTree(GtkWidget* focused, GdkEvent* event) const
+{
+    Proxy* proxy = m_impl->proxyOf(focused);
+    return isTabKey(gdk_key_event_get_keyval(event)) || (proxy && !isText(proxy->role));
+}
+
 bool AccessibleTreeGtk::isTextMirror(GtkWidget* focused) const
 {
     Proxy* proxy = m_impl->proxyOf(focused);

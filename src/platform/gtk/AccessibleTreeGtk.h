@@ -62,6 +62,9 @@ public:
     // input as if the stage had it: every key on a text mirror, and on another proxy every
     // key but those that press it or move the focus.
     bool typesLikeStage(GtkWidget* focused, GdkEvent* event) const;
+    // Whether a key pressed while `focused` has the focus goes by the tree's order or its
+    // controls (Tab anywhere; any key on a control) rather than typing.
+    bool goesByTree(GtkWidget* focused, GdkEvent* event) const;
     // Whether `focused` is a text mirror (which takes no key of its own).
     bool isTextMirror(GtkWidget* focused) const;
     // A key press the tree uses (Tab and Shift+Tab, arrows); answers whether it did.

@@ -264,6 +264,15 @@ struct WindowGtk::Impl {
         followAccessibles();
     }
 
+    // Whatever the model changed that the window has not shown yet, now, the tree with it.
+    void followModelNow()
+    {
+        if (std::exchange(updateWanted, false))
+            update();
+        else
+            followAccessiblesNow();
+    }
+
     void followAccessibles()
     {
         const auto began = std::chrono::steady_clock::now();
@@ -536,8 +545,15 @@ struct WindowGtk::Impl {
     bool event(GdkEvent* event)
     {
         const GdkEventType type = gdk_event_get_event_type(event);
-        // The keyboard's way through the tree is the tree as the window shows it.
-        followAccessiblesNow();
+        // The keyboard's way through the tree is the tree as the window shows it. A key that
+        // goes by the tree acts where the keys before it left things: a Tab typed right after
+        // Ctrl+O goes into the launcher, not into the bars and document its first frame is
+        // still to cover (the document would take the typing, and that closes the launcher).
+        // Typing still waits for the frame.
+        if (type == GDK_KEY_PRESS && accessibles->goesByTree(gtk_root_get_focus(GTK_ROOT(window)), event))
+            followModelNow();
+        else
+            followAccessiblesNow();
         if (type == GDK_KEY_PRESS)
             accessibles->keyboardUsed();
         if (type == GDK_KEY_PRESS && !panels->blocksWindow() && accessibles->controlKeyPressed(event))
