@@ -250,9 +250,13 @@ TEST_F(WebViewWebKitTest, AsynchronousEvaluationsNeverHoldTheRunLoop)
 {
     peers::OriginServer server;
     server.route("/page", peers::Answer::text("<html><head><title>Page</title></head><body>page</body></html>", "text/html"));
+    // The page tells the server it is about to spin by a request that holds it until answered:
+    // once the server has it, the page can answer nothing until its spin is over.
+    server.route("/spinning", peers::Answer::text("spinning"));
     server.route("/spin",
         peers::Answer::text("<html><head><title>Spin</title></head><body><script>window.addEventListener('load', () =>"
-                            " setTimeout(() => { const t = Date.now(); while (Date.now() - t < 8000) { } }, 0));</script></body></html>",
+                            " setTimeout(() => { const told = new XMLHttpRequest(); told.open('GET', '/spinning', false); told.send();"
+                            " const t = Date.now(); while (Date.now() - t < 8000) { } }, 0));</script></body></html>",
             "text/html"));
     std::vector<std::string> answers;
     auto ask = [&](const std::string& script) {
@@ -272,6 +276,13 @@ TEST_F(WebViewWebKitTest, AsynchronousEvaluationsNeverHoldTheRunLoop)
     recorder->calls.clear();
     view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/spin"))));
     ASSERT_TRUE(waitFor([&] { return recorder->has("finish"); }));
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& request : server.requests()) {
+            if (request.path() == "/spinning")
+                return true;
+        }
+        return false;
+    })) << "the page begins its spin";
     int turns = 0;
     Timer ticks;
     ticks.start(
