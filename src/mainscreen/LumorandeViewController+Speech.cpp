@@ -21,7 +21,7 @@
 
 // ======================================================================================
 // The controller's side of read-aloud: what ReadAloud asks of the rest of the screen
-// (ReadAloudHost). Its operations are its own; callers ask readAloudFeature().
+// (ReadAloudRoles.h). Its operations are its own; callers ask readAloudFeature().
 // ======================================================================================
 
 void LumorandeViewController::audioSessionInterruptionListener(bool beginning)
@@ -30,8 +30,6 @@ void LumorandeViewController::audioSessionInterruptionListener(bool beginning)
 }
 
 namespace {
-
-constexpr double kReadAloudNoticeTime = 5.0;
 
 // Dismisses the shown popover; it is kept until its fade has ended.
 void dismissShownPopover(std::shared_ptr<PVPopoverController> shown)
@@ -42,16 +40,21 @@ void dismissShownPopover(std::shared_ptr<PVPopoverController> shown)
     platform::Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
 }
 
-// The screen as read-aloud sees it. The controller owns the feature and this host, so the
-// reference never outlives the controller.
-class ReadAloudScreen final : public ReadAloudHost {
+// The screen as read-aloud sees it, the window included (read-aloud is made before the web
+// panes). The controller owns the feature and this host, so the reference never outlives the
+// controller.
+class ReadAloudScreen final : public ReadAloudAllRoles, public WebPanesWindow {
 public:
     explicit ReadAloudScreen(LumorandeViewController& controller) : m_c(controller) { }
 
-    void tellUser(const std::string& text) override
+    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
+    void noNetworkAlert() override { m_c.noNetworkAlert(); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
     {
-        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, kReadAloudNoticeTime);
+        m_c.popupToastNotification_desc_displaytime(title, text, seconds);
     }
+    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
+
     // Pressing either read-aloud button disabled the page's until a reading ends.
     void enableReadAloudButtons() override
     {
@@ -90,8 +93,6 @@ public:
     {
         m_c.sharing().presentMail(composer);
     }
-    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
-    void tellNotConnected() override { m_c.noNetworkAlert(); }
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void showBrowserToolbar(bool shown) override
     {
@@ -141,8 +142,10 @@ private:
 
 std::shared_ptr<ReadAloud> LumorandeViewController::makeReadAloud()
 {
-    m_readAloudHost = std::make_unique<ReadAloudScreen>(*this);
-    return ReadAloud::create(*m_readAloudHost);
+    auto screen = std::make_unique<ReadAloudScreen>(*this);
+    auto feature = ReadAloud::create(screen->roles(*screen));
+    m_readAloudHost = std::move(screen);
+    return feature;
 }
 
 // ======================================================================================

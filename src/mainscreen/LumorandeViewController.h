@@ -525,7 +525,7 @@ private:
     std::unique_ptr<WebsitesStrip> makeWebsitesStrip();
     std::unique_ptr<WebsitesStrip> m_websitesStrip { makeWebsitesStrip() };
     std::shared_ptr<PushToTalk> m_pushToTalk;
-    std::unique_ptr<ReadAloudHost> m_readAloudHost;
+    std::unique_ptr<ReadAloudAllRoles> m_readAloudHost;
     std::shared_ptr<ReadAloud> makeReadAloud();
     std::shared_ptr<ReadAloud> m_readAloud;
     std::unique_ptr<Sketch> m_sketch;

@@ -58,7 +58,7 @@ void ReadAloud::showAvatar()
     if (!m_prj)
         return;
     m_prj->eyesLookAt_with_and("center", 0, 0);
-    m_host.setNotDone(false);
+    m_roles.lifeCycle.setNotDone(false);
     syncVisemeTimer();
     // The face moves its mouth only for a read under way: showing it while nothing plays
     // must not mark the next read as one to cancel.
@@ -69,7 +69,7 @@ void ReadAloud::showAvatar()
     }
     m_prj->stopExpressions();
     // One timer serves the loop: a second show restarts it instead of adding another.
-    m_host.setNotDone(true);
+    m_roles.lifeCycle.setNotDone(true);
     syncVisemeTimer();
     m_prj->showAvatar();
     placeAvatarClearOfDocumentStart();
@@ -80,7 +80,7 @@ void ReadAloud::placeAvatarClearOfDocumentStart()
     // Where the face comes in by default it hides the first lines of the document, which
     // are the ones read first: it moves to the text's right edge, below its first lines.
     auto face = m_prj ? m_prj->avatarMainView : nullptr;
-    auto text = m_host.documentTextView();
+    auto text = m_roles.document.documentTextView();
     auto screen = face ? face->superview() : nullptr;
     if (!screen || !text || !text->window() || text->window() != face->window())
         return;
@@ -101,7 +101,7 @@ void ReadAloud::placeAvatarClearOfDocumentStart()
 
 void ReadAloud::hideAvatar()
 {
-    m_host.enableReadAloudButtons();
+    m_roles.buttons.enableReadAloudButtons();
     if (m_prj)
         m_prj->stopExpressions();
     std::weak_ptr<ReadAloud> weak = weak_from_this();
@@ -115,15 +115,15 @@ void ReadAloud::hideAvatar2()
 {
     if (m_prj)
         m_prj->hideAvatar(true);
-    m_host.setNotDone(false);
+    m_roles.lifeCycle.setNotDone(false);
     syncVisemeTimer();
-    m_host.enableReadAloudButtons();
+    m_roles.buttons.enableReadAloudButtons();
 }
 
 void ReadAloud::hideAvatarAndStopTTS()
 {
-    m_host.enableReadAloudButtons();
-    if (m_host.isAppFinishing())
+    m_roles.buttons.enableReadAloudButtons();
+    if (m_roles.lifeCycle.isAppFinishing())
         return;
     if (m_prj)
         m_prj->stopExpressions();

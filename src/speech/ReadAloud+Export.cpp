@@ -62,7 +62,7 @@ void ReadAloud::showExportBar(bool shown)
     // it goes the creeping progress stops too.
     if (!shown && m_generatingProgressTimer)
         m_generatingProgressTimer->stop();
-    m_host.showBrowserToolbar(!shown);
+    m_roles.buttons.showBrowserToolbar(!shown);
     if (m_views.downloadingToolbar)
         m_views.downloadingToolbar->setHidden(!shown);
 }
@@ -71,11 +71,11 @@ void ReadAloud::exportMP3file(bool emailAfterwards)
 {
     if (m_views.stopDownloadingMP3)
         m_views.stopDownloadingMP3->setHidden(true);
-    auto textView = m_host.documentTextView();
+    auto textView = m_roles.document.documentTextView();
     const std::string documentText = textView ? textView->text() : std::string();
     if (documentText.empty()) {
-        m_host.enableReadAloudButtons();
-        m_host.tellUser(kNoTextNotice);
+        m_roles.buttons.enableReadAloudButtons();
+        tellUser(kNoTextNotice);
         return;
     }
     if (m_prj && !m_prj->isAvatarHidden())
@@ -93,7 +93,7 @@ void ReadAloud::exportMP3file(bool emailAfterwards)
     m_state.beginExport(emailAfterwards ? ReadAloudState::AfterExport::Mail : ReadAloudState::AfterExport::KeepFile);
     ReadAloudText::Message message = ReadAloudText::message(documentText, m_TTSLang, m_TTSLang, m_voiceName, m_TTSSpeed);
     if (message.wasCut)
-        m_host.tellUser(kLimitNotice);
+        tellUser(kLimitNotice);
     dialogSession_completedWithCode_reply(0, message.text);
 }
 
@@ -111,7 +111,7 @@ void ReadAloud::downloadMP3FiletoDocuments(const platform::net::URL& url)
         m_views.stopDownloadingMP3->setHidden(false);
     // The title names the file: a separator in it must not make a path into another
     // folder, and the result is kept inside the documents folder.
-    std::string title = m_host.scribelTitleText();
+    std::string title = m_roles.document.scribelTitleText();
     for (char& c : title) {
         if (c == '/' || c == '\\')
             c = '-';
@@ -119,7 +119,7 @@ void ReadAloud::downloadMP3FiletoDocuments(const platform::net::URL& url)
     auto destination = platform::Folders::guardedPath(platform::Folders::documents(), title + ".mp3");
     if (!destination || title.empty()) {
         showExportBar(false);
-        m_host.tellUser(kExportCancelledNotice);
+        tellUser(kExportCancelledNotice);
         return;
     }
     m_mp3DestinationPath = *destination;
@@ -136,7 +136,7 @@ void ReadAloud::downloadMP3FiletoDocuments(const platform::net::URL& url)
     request->setDownloadDestinationPath(m_mp3DownloadPath);
     m_downloadMP3Request = request;
     request->startAsynchronous();
-    m_host.enableDocumentReadAloudButton();
+    m_roles.buttons.enableDocumentReadAloudButton();
 }
 
 void ReadAloud::reattachDownloadProgress()
@@ -184,7 +184,7 @@ void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emai
     VERIFY_MAIN_THREAD();
     m_state.soundKept();
     if (!kept) {
-        m_host.tellUser(kExportCancelledNotice);
+        tellUser(kExportCancelledNotice);
         return;
     }
     if (emailAfterwards) {
@@ -194,11 +194,11 @@ void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emai
             return;
         }
         // No mail here: the person still learns where the sound went.
-        m_host.tellUser(format("Audio file exported successfully to %@, but mail cannot be sent on this system.", destination));
+        tellUser(format("Audio file exported successfully to %@, but mail cannot be sent on this system.", destination));
         return;
     }
     // Names the file that was written: there is no device folder here to point at.
-    m_host.tellUser(format("Audio file exported successfully to %@", destination));
+    tellUser(format("Audio file exported successfully to %@", destination));
 }
 
 void ReadAloud::requestFailed(NetHTTPRequest&)
@@ -206,7 +206,7 @@ void ReadAloud::requestFailed(NetHTTPRequest&)
     VERIFY_MAIN_THREAD();
     m_downloadMP3Request.reset();
     (void)platform::FileManager::removeItem(m_mp3DownloadPath);
-    m_host.tellUser(kExportCancelledNotice);
+    tellUser(kExportCancelledNotice);
     m_state.conversionEnded();
     showExportBar(false);
 }
@@ -229,10 +229,10 @@ void ReadAloud::cancelDownloadingMP3()
 
 bool ReadAloud::prepareMP3Mail()
 {
-    if (auto textView = m_host.documentTextView()) {
+    if (auto textView = m_roles.document.documentTextView()) {
         textView->resignFirstResponder();
         if (!textView->text().empty())
-            m_host.saveDocumentNow();
+            m_roles.document.saveDocumentNow();
     }
     return platform::MailComposeViewController::canSendMail();
 }
@@ -240,7 +240,7 @@ bool ReadAloud::prepareMP3Mail()
 void ReadAloud::emailMP3()
 {
     if (!prepareMP3Mail()) {
-        m_host.tellUser(kNoMailNotice);
+        tellUser(kNoMailNotice);
         return;
     }
     // A long reading makes a large file: it is read off the main thread, and the mail is
@@ -269,9 +269,9 @@ void ReadAloud::composeMP3Mail(const std::string& path, std::shared_ptr<const pl
     // The file that the export wrote: the title with its separators made safe.
     const std::string fileName = path.substr(path.find_last_of('/') + 1);
     auto composer = std::make_shared<platform::MailComposeViewController>();
-    composer->setSubject(format("Tellora Audio File: %@", m_host.scribelTitleText()));
+    composer->setSubject(format("Tellora Audio File: %@", m_roles.document.scribelTitleText()));
     composer->setMessageBody(format(" <br/><br/> %@", "Sent from Tellora App"), true);
     if (sound)
         composer->addAttachmentData(*sound, "application/mp3", fileName);
-    m_host.presentMailComposer(composer);
+    m_roles.document.presentMailComposer(composer);
 }

@@ -39,6 +39,8 @@ using platform::format;
 namespace {
 
 constexpr double kToolbarAnimation = 0.3;
+constexpr const char* kSpeechNoticeTitle = "Tellora Alert";
+constexpr double kSpeechNoticeTime = 5.0;
 // Where the voice list's arrow points, under the speech toolbar's voice button.
 const platform::Rect kTabletVoiceListAnchor(735, 36, 1, 1);
 const platform::Rect kPhoneVoiceListAnchor(296, 36, 1, 1);
@@ -105,13 +107,18 @@ platform::PropertyObservation observeStreamer(AudioStreamer& streamer, std::weak
 
 }
 
-std::shared_ptr<ReadAloud> ReadAloud::create(ReadAloudHost& host)
+std::shared_ptr<ReadAloud> ReadAloud::create(const ReadAloudRoles& roles)
 {
-    return std::make_shared<ReadAloud>(host);
+    return std::make_shared<ReadAloud>(roles);
 }
 
-ReadAloud::ReadAloud(ReadAloudHost& host) : m_host(host)
+ReadAloud::ReadAloud(const ReadAloudRoles& roles) : m_roles(roles)
 {
+}
+
+void ReadAloud::tellUser(const std::string& text)
+{
+    m_roles.window.notify(kSpeechNoticeTitle, text, kSpeechNoticeTime);
 }
 
 ReadAloud::~ReadAloud()
@@ -134,7 +141,7 @@ void ReadAloud::setTTSSpeedFromHaloKey(const std::string& haloKey)
     if (!speed)
         return;
     m_TTSSpeed = std::string(speed->value);
-    m_host.tellUser(format("Voice speed changed to %@", std::string(speed->label)));
+    tellUser(format("Voice speed changed to %@", std::string(speed->label)));
 }
 
 void ReadAloud::setTranslationVoice(std::string language, std::string voice)
@@ -167,14 +174,14 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
     if (m_state.converting()) {
         // The export waits for its sound on the same session: a read now would replace its
         // request and be exported instead of spoken. The export goes on; its bar can stop it.
-        m_host.enableReadAloudButtons();
-        m_host.tellUser(kExportUnderWayNotice);
+        m_roles.buttons.enableReadAloudButtons();
+        tellUser(kExportUnderWayNotice);
         return;
     }
     platform::Application::shared().setIdleTimerDisabled(true);
     if (text.empty()) {
-        m_host.enableReadAloudButtons();
-        m_host.tellUser(kNoTextNotice);
+        m_roles.buttons.enableReadAloudButtons();
+        tellUser(kNoTextNotice);
         return;
     }
     AnalyticsSession::sharedAnalyticsSession().tagEvent_attributes("MAKE_NEW_TTS_EVENT",
@@ -218,8 +225,8 @@ void ReadAloud::splitTTSText_lang(const std::string& text, const std::optional<s
 void ReadAloud::makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>&)
 {
     if (part.empty()) {
-        m_host.enableReadAloudButtons();
-        m_host.tellUser(kNoTextNotice);
+        m_roles.buttons.enableReadAloudButtons();
+        tellUser(kNoTextNotice);
         return;
     }
     if (m_nTTSpart == 0) {
@@ -233,11 +240,11 @@ void ReadAloud::makeRemoteTTSSplitted_lang(const std::string& part, const std::o
     }
     // Pane 3's translated page is read in the translation's language; before any
     // translation language has been chosen it is read in the reading language, not in none.
-    const bool translated = m_host.isPane3Translated() && !m_TTSLang_TRANS.empty();
+    const bool translated = m_roles.pages.isPane3Translated() && !m_TTSLang_TRANS.empty();
     ReadAloudText::Message message = ReadAloudText::message(
         part, m_TTSLang, translated ? m_TTSLang_TRANS : m_TTSLang, translated ? m_AVATAR_VOICE1_TRANS : m_voiceName, m_TTSSpeed);
     if (message.wasCut)
-        m_host.tellUser(kLimitNotice);
+        tellUser(kLimitNotice);
     dialogSession_completedWithCode_reply(0, message.text);
     if (auto status = platform::audio::AudioSession::shared().setActive(true); status != 0)
         platform::log(format("audio session error: %d", static_cast<long long>(status)));
@@ -321,7 +328,7 @@ void ReadAloud::conversionFailed(const std::optional<std::string>& reason)
     if (m_state.converting()) {
         m_state.conversionEnded();
         showExportBar(false);
-        m_host.tellUser(kExportCancelledNotice);
+        tellUser(kExportCancelledNotice);
         return;
     }
     if (m_state.secondPartAwaited() && m_nTTSpart >= 1) {
@@ -335,7 +342,7 @@ void ReadAloud::conversionFailed(const std::optional<std::string>& reason)
         endReadAloudWithoutSound();
     }
     if (reason)
-        m_host.tellUser(format("Text to Speech failed: %@", *reason));
+        tellUser(format("Text to Speech failed: %@", *reason));
 }
 
 // ---- Playback ----
@@ -359,7 +366,7 @@ void ReadAloud::dropStreamer()
 
 void ReadAloud::syncVisemeTimer()
 {
-    const bool wanted = m_host.notDone() && m_state.speaking();
+    const bool wanted = m_roles.lifeCycle.notDone() && m_state.speaking();
     if (wanted && !m_playback.visemeTimer.isActive()) {
         std::weak_ptr<ReadAloud> weak = weak_from_this();
         m_playback.visemeTimer.start(
@@ -455,7 +462,7 @@ void ReadAloud::finishReadAloud()
 {
     showState(m_views.speechState, "Reading ended");
     m_state.endReplay();
-    m_host.enableReadAloudButtons();
+    m_roles.buttons.enableReadAloudButtons();
     enable(m_views.replaySpeech, true);
     enable(m_views.pauseSpeech, false);
     if (m_prj) {
@@ -484,7 +491,7 @@ void ReadAloud::endReadAloudWithoutSound()
     hide(m_views.pauseSpeech, false);
     hide(m_views.playSpeech, true);
     hide(m_views.saySpeech, false);
-    m_host.enableReadAloudButtons();
+    m_roles.buttons.enableReadAloudButtons();
     if (m_prj) {
         m_prj->enableAvatarIndicator(false);
         m_prj->setSpeaking(false);
@@ -566,9 +573,9 @@ void ReadAloud::replayTTS()
 
 void ReadAloud::stopTTS()
 {
-    m_host.enableReadAloudButtons();
+    m_roles.buttons.enableReadAloudButtons();
     dropStreamer();
-    m_host.stopSpokenReply();
+    m_roles.lifeCycle.stopSpokenReply();
     m_state.silence();
     m_state.sessionSettled();
     if (m_prj)
@@ -579,7 +586,7 @@ void ReadAloud::stopTTS()
 
 void ReadAloud::pauseTTS()
 {
-    m_host.enableReadAloudButtons();
+    m_roles.buttons.enableReadAloudButtons();
     auto& playback = m_playback;
     if (!m_state.paused()) {
         if (playback.streamer) {
@@ -661,10 +668,10 @@ void ReadAloud::hideSpeechToolbar()
     m_state.silence();
     if (m_prj)
         m_prj->setSpeaking(false);
-    if (!m_host.isAppFinishing() && m_prj && !m_prj->isAvatarHidden()) {
+    if (!m_roles.lifeCycle.isAppFinishing() && m_prj && !m_prj->isAvatarHidden()) {
         m_prj->stopExpressions();
         m_prj->hideAvatar(true);
-        m_host.setNotDone(false);
+        m_roles.lifeCycle.setNotDone(false);
     }
     syncVisemeTimer();
     if (auto toolbar = m_views.speechToolbar) {
@@ -681,7 +688,7 @@ void ReadAloud::hideSpeechToolbar()
 void ReadAloud::readAloud(int paneNumber)
 {
     std::weak_ptr<ReadAloud> weak = weak_from_this();
-    m_host.askPaneBodyText(paneNumber, [weak, paneNumber](const std::string& body) {
+    m_roles.pages.askPaneBodyText(paneNumber, [weak, paneNumber](const std::string& body) {
         if (auto self = weak.lock())
             self->readAloudPageText(paneNumber, body);
     });
@@ -690,12 +697,12 @@ void ReadAloud::readAloud(int paneNumber)
 void ReadAloud::readAloudPageText(int paneNumber, const std::string& body)
 {
     if (paneNumber == 3) {
-        m_host.setPane3Translated(true);
+        m_roles.pages.setPane3Translated(true);
         showSpeechToolbar();
     }
     std::string text = paneNumber == 3 ? flattenHTML(body) : body;
     if (text.empty() || text == "\n\n\n\n") {
-        m_host.tellUser(kNoTextNotice);
+        tellUser(kNoTextNotice);
         return;
     }
     makeRemoteTTS_lang(text, paneNumber == 3 ? std::optional<std::string>(m_AVATAR_VOICE1_TRANS) : std::nullopt);
@@ -704,18 +711,18 @@ void ReadAloud::readAloudPageText(int paneNumber, const std::string& body)
 bool ReadAloud::reachesSpeechService() const
 {
     // The application's own speech service answers without a network.
-    return m_host.isDeviceConnected() || SpeechPlatform::isLocal("speech.host");
+    return m_roles.window.isDeviceConnected() || SpeechPlatform::isLocal("speech.host");
 }
 
 void ReadAloud::readAloudScribel()
 {
     if (!reachesSpeechService()) {
-        m_host.tellNotConnected();
+        m_roles.window.noNetworkAlert();
         return;
     }
-    m_host.setPane3Translated(false);
+    m_roles.pages.setPane3Translated(false);
     showSpeechToolbar();
-    auto textView = m_host.documentTextView();
+    auto textView = m_roles.document.documentTextView();
     std::string text = textView ? textView->text() : std::string();
     if (textView && textView->isFirstResponder()) {
         const auto start = textView->selectedRange().location;
@@ -731,19 +738,19 @@ void ReadAloud::readAloudScribel()
 void ReadAloud::talkContextMenu()
 {
     showSpeechToolbar();
-    makeRemoteTTS_lang(m_host.selectedWebText(), m_TTSLang);
+    makeRemoteTTS_lang(m_roles.pages.selectedWebText(), m_TTSLang);
 }
 
 void ReadAloud::readFirstLanguageContextMenu()
 {
-    const std::string selected = m_host.selectedWebText();
+    const std::string selected = m_roles.pages.selectedWebText();
     if (!selected.empty())
         makeRemoteTTS_lang(selected, std::string("EnglishUs"));
 }
 
 void ReadAloud::readSecondLanguageContextMenu()
 {
-    const std::string selected = m_host.selectedWebText();
+    const std::string selected = m_roles.pages.selectedWebText();
     if (!selected.empty())
         makeRemoteTTS_lang(selected, std::string("EnglishGb"));
 }
@@ -757,7 +764,7 @@ void ReadAloud::showActionSheetVoice()
 {
     auto list = PVPopoverContentViewController::initWithStyle(platform::TableViewStyle::Plain);
     list->setDelegate(std::weak_ptr<PopoverTableDelegate>(shared_from_this()));
-    if (!m_host.presentVoiceList(list, isTablet() ? kTabletVoiceListAnchor : kPhoneVoiceListAnchor))
+    if (!m_roles.voices.presentVoiceList(list, isTablet() ? kTabletVoiceListAnchor : kPhoneVoiceListAnchor))
         return;
     list->showSelectedRow_inSection(0, m_currentVoiceIndex);
 }
@@ -765,7 +772,7 @@ void ReadAloud::showActionSheetVoice()
 void ReadAloud::viewWithPopoverController_didSelectValue(PVPopoverContentViewController&, long section)
 {
     platform::log(format("Selected section: %d", static_cast<long long>(section)));
-    m_host.dismissVoiceList();
+    m_roles.voices.dismissVoiceList();
 
     auto voices = VoiceTable::voices();
     if (section >= 0 && static_cast<std::size_t>(section) < voices.size()) {
@@ -773,13 +780,13 @@ void ReadAloud::viewWithPopoverController_didSelectValue(PVPopoverContentViewCon
         m_TTSLang = std::string(voice.language);
         m_voiceName = std::string(voice.voice);
         m_voiceGender = std::string(voice.gender);
-        m_host.takeVoice(voice);
+        m_roles.voices.takeVoice(voice);
     }
     auto& defaults = platform::UserDefaults::standard();
     defaults.set("TTSLang", m_TTSLang);
     defaults.set("TTSSpeed", m_TTSSpeed);
     defaults.set("AVATAR_VOICE1", m_voiceName);
-    defaults.set("FIRST_LANGUAGE_TRANS", m_host.translationLanguage());
+    defaults.set("FIRST_LANGUAGE_TRANS", m_roles.voices.translationLanguage());
     defaults.set("TTSVoiceGender", m_voiceGender);
     m_TTSSpeed = defaults.string("TTSSpeed").value_or(m_TTSSpeed);
 

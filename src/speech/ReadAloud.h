@@ -5,10 +5,11 @@
 // AudioStreamer while the avatar's mouth follows its level. It owns the speech toolbar
 // and its buttons, the reading language, speed and voice (with the voice list), the
 // avatar project and its switches, and the MP3 export of the document. What it needs of
-// the rest of the screen comes through ReadAloudHost. Main thread only.
+// the rest of the screen comes through its roles (ReadAloudRoles.h). Main thread only.
 
 #include "http/NetHTTPRequestDelegate.h"
 #include "speech/PVPopoverContentViewController.h"
+#include "speech/ReadAloudRoles.h"
 #include "speech/ReadAloudState.h"
 #include "speech/SpeechPlayback.h"
 #include "speech/VoiceTable.h"
@@ -41,51 +42,6 @@ class Timer;
 class View;
 }
 
-// What read-aloud asks of the rest of the main screen. A body is given where a screen
-// without the thing asked about may do nothing.
-class ReadAloudHost {
-public:
-    virtual ~ReadAloudHost() = default;
-    // A notice under the application's alert title.
-    virtual void tellUser(const std::string& text) = 0;
-    // The document's and the page's read-aloud buttons take a touch again.
-    virtual void enableReadAloudButtons() { }
-    virtual void enableDocumentReadAloudButton() { }
-    // Whether pane 3 shows a translated page, which is read in the translation's voice.
-    virtual bool isPane3Translated() const { return false; }
-    virtual void setPane3Translated(bool) { }
-    // Asks pane N's page for its text without waiting on it: `then` gets it on a later turn
-    // while the pane still shows that page ("" without a page), never when there is no such
-    // pane or the pane has moved on.
-    virtual void askPaneBodyText(int pane, std::function<void(const std::string&)> then) = 0;
-    virtual std::shared_ptr<platform::TextView> documentTextView() = 0;
-    virtual std::string scribelTitleText() const = 0;
-    // The document is saved at once (the export's mail attaches the sound of it).
-    virtual void saveDocumentNow() = 0;
-    virtual void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
-    virtual bool isDeviceConnected() const = 0;
-    virtual void tellNotConnected() = 0;
-    virtual std::string selectedWebText() const = 0;
-    // The browser buttons give way to the export bar while an export runs.
-    virtual void showBrowserToolbar(bool) { }
-    // The avatar's loop runs (the viseme timer runs while it does and speech plays).
-    virtual bool notDone() const = 0;
-    virtual void setNotDone(bool notDone) = 0;
-    virtual bool isAppFinishing() const { return false; }
-    // A voice of the list was chosen: its translation language and look-up sites become
-    // the screen's.
-    virtual void takeVoice(const VoiceTable::VoiceRow& voice) = 0;
-    // The language pages are translated into, saved with the voice.
-    virtual std::string translationLanguage() const = 0;
-    // The voice list in the screen's popover over the tap curtain; false when there is
-    // no window to show it in (the curtain is lifted again).
-    virtual bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) = 0;
-    // Dismisses the voice list and lifts the curtain.
-    virtual void dismissVoiceList() = 0;
-    // A spoken reply of push-to-talk stops with a reading.
-    virtual void stopSpokenReply() { }
-};
-
 class ReadAloud : public std::enable_shared_from_this<ReadAloud>,
                   public MVMorphProjectDelegate,
                   public PopoverTableDelegate,
@@ -110,8 +66,8 @@ public:
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
     };
 
-    static std::shared_ptr<ReadAloud> create(ReadAloudHost& host);
-    explicit ReadAloud(ReadAloudHost& host);
+    static std::shared_ptr<ReadAloud> create(const ReadAloudRoles& roles);
+    explicit ReadAloud(const ReadAloudRoles& roles);
     ~ReadAloud() override;
     ReadAloud(const ReadAloud&) = delete;
     ReadAloud& operator=(const ReadAloud&) = delete;
@@ -283,6 +239,9 @@ private:
     static constexpr const char* kNoMailNotice = "Mail cannot be sent on this system.";
     static constexpr const char* kExportUnderWayNotice = "An audio export is being made: stop it to read aloud now.";
 
+    // A notice under the application's alert title.
+    void tellUser(const std::string& text);
+
     // A conversion that ended without a sound (`reason` empty: it was cancelled).
     void conversionFailed(const std::optional<std::string>& reason);
     void endReadAloudWithoutSound();
@@ -301,7 +260,7 @@ private:
     // The mail with the sound read from `path` attached (none when it could not be read).
     void composeMP3Mail(const std::string& path, std::shared_ptr<const platform::Data> sound);
 
-    ReadAloudHost& m_host;
+    ReadAloudRoles m_roles;
     Views m_views;
 
     std::string m_TTSLang;

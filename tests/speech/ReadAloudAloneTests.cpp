@@ -8,7 +8,7 @@
 
 #include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
-#include "support/FakeReadAloudHost.h"
+#include "support/FakeReadAloudRoles.h"
 
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/FileManager.h"
@@ -30,7 +30,7 @@
 
 using namespace speechtest;
 using platform::audio::RecordingSink;
-using testsupport::FakeReadAloudHost;
+using testsupport::FakeReadAloudRoles;
 
 namespace {
 
@@ -84,8 +84,8 @@ struct ReadingAlone {
     std::shared_ptr<RecordingSink::Record> record { std::make_shared<RecordingSink::Record>() };
     testsupport::VirtualTime time;
     PlatformPeer peer;
-    FakeReadAloudHost host;
-    std::shared_ptr<ReadAloud> speech { ReadAloud::create(host) };
+    FakeReadAloudRoles host;
+    std::shared_ptr<ReadAloud> speech { ReadAloud::create(host.roles()) };
 };
 
 }

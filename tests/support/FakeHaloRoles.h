@@ -4,13 +4,13 @@
 // fake writes what it is asked to do to one shared log as "role.operation" with its
 // argument, so a test sees which role a choice reached and in what order. The queries
 // answer from plain fields. Speech and the look-ups' sites are the real features, the one
-// over FakeReadAloudHost and the other over a fake that records the sites it opens.
+// over FakeReadAloudRoles and the other over a fake that records the sites it opens.
 // FakeHaloScreen holds one of each and hands them to a halo.
 
 #include "browser/LookUps.h"
 #include "mainscreen/HaloRoles.h"
 #include "speech/ReadAloud.h"
-#include "support/FakeReadAloudHost.h"
+#include "support/FakeReadAloudRoles.h"
 
 #include "platform/ui/View.h"
 
@@ -198,8 +198,8 @@ public:
     ReadAloud& readAloud() override { return *speech; }
     LookUps& lookUps() override { return *looking; }
 
-    FakeReadAloudHost speechHost;
-    std::shared_ptr<ReadAloud> speech { ReadAloud::create(speechHost) };
+    FakeReadAloudRoles speechHost;
+    std::shared_ptr<ReadAloud> speech { ReadAloud::create(speechHost.roles()) };
     // The selection the look-ups look up.
     std::string selection;
     FakeHaloLookUpsHost* lookUpsHost { nullptr };

@@ -1,9 +1,10 @@
 #pragma once
 
-// FakeReadAloudHost: the screen around read-aloud, as small as the feature needs it. The
-// panes are texts by number, answered on a later turn as a page would; the document is a
-// text view with a title. It records the notices, the buttons given back, the export
-// bar's turns, the voices taken and the lists shown, and keeps the flags the feature sets.
+// FakeReadAloudRoles: the screen around read-aloud, as small as the feature needs it, playing
+// every role and the window. The panes are texts by number, answered on a later turn as a
+// page would; the document is a text view with a title. It records the notices, the buttons
+// given back, the export bar's turns, the voices taken and the lists shown, and keeps the
+// flags the feature sets.
 
 #include "speech/ReadAloud.h"
 
@@ -19,11 +20,14 @@
 
 namespace testsupport {
 
-class FakeReadAloudHost final : public ReadAloudHost {
+class FakeReadAloudRoles final : public ReadAloudAllRoles, public WebPanesWindow {
 public:
-    FakeReadAloudHost() { document->setText(""); }
+    FakeReadAloudRoles() { document->setText(""); }
 
-    void tellUser(const std::string& text) override { notices.push_back(text); }
+    ReadAloudRoles roles() { return ReadAloudRoles::playedBy(*this); }
+
+    void notify(const std::string&, const std::string& text, double) override { notices.push_back(text); }
+    bool isLandscape() const override { return false; }
     void enableReadAloudButtons() override { ++buttonsGivenBack; }
     void enableDocumentReadAloudButton() override { ++documentButtonGivenBack; }
     bool isPane3Translated() const override { return pane3Translated; }
@@ -40,7 +44,7 @@ public:
     void saveDocumentNow() override { ++saves; }
     void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override { mails.push_back(composer); }
     bool isDeviceConnected() const override { return connected; }
-    void tellNotConnected() override { notices.emplace_back("not connected"); }
+    void noNetworkAlert() override { notices.emplace_back("not connected"); }
     std::string selectedWebText() const override { return selection; }
     void showBrowserToolbar(bool shown) override { browserToolbarTurns.push_back(shown); }
     bool notDone() const override { return avatarLoop; }
