@@ -42,10 +42,10 @@ using browser::kNoServiceNotice;
 
 }
 
-PageTranslator::PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
+PageTranslator::PageTranslator(const PageTranslatorRoles& roles, const InPageScripts& scripts) : m_roles(roles), m_scripts(scripts)
 {
     for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_host.pane(pane))
+        if (PaneState* state = m_roles.panes.pane(pane))
             m_paneEvents.push_back(state->events().observe(*this));
     }
 }
@@ -91,7 +91,7 @@ void PageTranslator::setMustTranslatePage(int pane, bool must)
         return;
     shown->mustTranslatePage = must;
     if (must)
-        m_host.awaitReadyToTranslate(pane);
+        m_roles.gate.awaitReadyToTranslate(pane);
 }
 
 void PageTranslator::translatePagesThatMustTranslate()
@@ -111,18 +111,18 @@ bool PageTranslator::hasScripts() const
 
 bool PageTranslator::reachesTranslationService() const
 {
-    return m_host.isDeviceConnected() || browser::translationHost() == browser::LocalTranslationService::kHostSettingValue;
+    return m_roles.window.isDeviceConnected() || browser::translationHost() == browser::LocalTranslationService::kHostSettingValue;
 }
 
 bool PageTranslator::paneShows(int pane, const WebView& page)
 {
-    PaneState* state = m_host.pane(pane);
+    PaneState* state = m_roles.panes.pane(pane);
     return state && state->views().webView.get() == &page;
 }
 
 void PageTranslator::notifyPane(int pane, const std::string& notice)
 {
-    m_host.notify(browser::paneNoticeTitle(pane), notice, kTranslationNoticeTime);
+    m_roles.window.notify(browser::paneNoticeTitle(pane), notice, kTranslationNoticeTime);
 }
 
 // ---- Translating a pane's page ----
@@ -131,7 +131,7 @@ void PageTranslator::translateWebsite(int pane)
 {
     // The page is already shown (an offline read-later copy too); only the service is asked.
     if (!reachesTranslationService()) {
-        m_host.noNetworkAlert();
+        m_roles.window.noNetworkAlert();
         return;
     }
     std::weak_ptr<PageTranslator> weak = weak_from_this();
@@ -150,15 +150,15 @@ void PageTranslator::translateAfterClean(int pane)
 
 void PageTranslator::translatePane(int pane, int command)
 {
-    PaneState* state = m_host.pane(pane);
+    PaneState* state = m_roles.panes.pane(pane);
     if (!state || !state->views().webView)
         return;
-    m_host.endDocumentTyping();
+    m_roles.document.endDocumentTyping();
     if (browser::translationHost().empty() || !hasScripts()) {
         notifyPane(pane, hasScripts() ? kNoServiceNotice : kNoScriptNotice);
         // A cleaned page that cannot be translated is still read, as pane 3's is.
         if (command > 3)
-            m_host.readAloud(pane);
+            m_roles.reading.readAloud(pane);
         return;
     }
     // The notice names the language the page goes into, which the translate command chose.
@@ -174,12 +174,12 @@ void PageTranslator::translatePane(int pane, int command)
     browser::setHidden(state->views().webStop, false);
     if (state->views().logoGoogle) {
         state->views().logoGoogle->setHidden(false);
-        m_host.animateLogo(*state->views().logoGoogle);
+        m_roles.panes.animateLogo(*state->views().logoGoogle);
     }
 
     // A translation asked for again replaces the one under way.
     cancelBatches(pane);
-    m_host.awaitTranslationEnd(pane, command);
+    m_roles.gate.awaitTranslationEnd(pane, command);
     // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
     // plug-in extended.
     browser::evaluateLater(*state, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
@@ -200,22 +200,22 @@ void PageTranslator::tellTranslationFinished(int pane)
 
 void PageTranslator::translateBatch(int pane, const std::string& message)
 {
-    PaneState* state = m_host.pane(pane);
+    PaneState* state = m_roles.panes.pane(pane);
     if (!state)
         return;
     // Only a page the application is translating asks for translations.
-    if (!m_host.awaitsTranslationEnd(pane))
+    if (!m_roles.gate.awaitsTranslationEnd(pane))
         return;
     sendBatch(pane, state->views().webView, message);
 }
 
 bool PageTranslator::tellUnreachableTranslation(const std::string& key)
 {
-    auto language = m_host.unreachableTranslationLanguage(key);
+    auto language = m_roles.keys.unreachableTranslationLanguage(key);
     if (!language)
         return false;
-    int pane = m_host.currentPane();
-    m_host.notify(pane >= 1 && pane <= 3 ? browser::paneNoticeTitle(pane) : kAlertNoticeTitle,
+    int pane = m_roles.panes.currentPane();
+    m_roles.window.notify(pane >= 1 && pane <= 3 ? browser::paneNoticeTitle(pane) : kAlertNoticeTitle,
         format("The translation service cannot translate into this language (%@).", *language), kTranslationNoticeTime);
     return true;
 }
@@ -227,21 +227,21 @@ void PageTranslator::translateDocument()
     // A translation page from a host needs the network; the application's own page needs
     // only the service.
     const bool remotePage = !Settings::string("translate.page_host").empty();
-    if (remotePage ? !m_host.isDeviceConnected() : !reachesTranslationService()) {
-        m_host.noNetworkAlert();
+    if (remotePage ? !m_roles.window.isDeviceConnected() : !reachesTranslationService()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
     auto address = browser::documentTranslationURL(m_firstTranslationLanguage);
     if (!address) {
-        m_host.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
+        m_roles.window.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
         return;
     }
-    m_host.setDesktopAgent(true);
-    m_host.openPaneThree();
+    m_roles.paneThree.setDesktopAgent(true);
+    m_roles.paneThree.openPaneThree();
     if (browser::isOwnTranslationPage(*address))
         openOwnTranslationPage(*address);
     else
-        m_host.loadInPaneThree(address->absoluteString());
+        m_roles.paneThree.loadInPaneThree(address->absoluteString());
     typeDocumentOnceLoaded(kDocumentTypingDelay, kDocumentLoadWaits);
 }
 
@@ -252,7 +252,7 @@ void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
         auto self = weak.lock();
         if (!self)
             return;
-        PaneState* third = self->m_host.pane(3);
+        PaneState* third = self->m_roles.panes.pane(3);
         if (waitsLeft > 0 && third && third->views().webView && (third->views().webView->isLoading() || !third->DOMloaded())) {
             self->typeDocumentOnceLoaded(1.0, waitsLeft - 1);
             return;
@@ -263,13 +263,13 @@ void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
 
 void PageTranslator::openOwnTranslationPage(const net::URL& address)
 {
-    PaneState* third = m_host.pane(3);
+    PaneState* third = m_roles.panes.pane(3);
     std::string html = browser::ownTranslationPageHTML();
     if (!third || !third->views().webView || html.empty()) {
-        m_host.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
+        m_roles.window.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
         return;
     }
-    m_host.setCurrentPane(3);
+    m_roles.panes.setCurrentPane(3);
     browser::beginLoad(*third);
     third->views().webView->loadHTMLString_baseURL(html, address);
 }
@@ -277,34 +277,34 @@ void PageTranslator::openOwnTranslationPage(const net::URL& address)
 void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
 {
     if (pane == 3) {
-        PaneState* third = m_host.pane(3);
-        std::string document = m_host.documentText();
-        m_host.setReaderActivated(3, false);
+        PaneState* third = m_roles.panes.pane(3);
+        std::string document = m_roles.document.documentText();
+        m_roles.reading.setReaderActivated(3, false);
         auto shown = third->views().webView ? third->views().webView->request() : std::nullopt;
         if (shown && browser::isOwnTranslationPage(shown->url()) && hasScripts()) {
             // Our own page translates through the application when its control is pressed.
-            m_host.awaitTranslationEnd(3, 3);
+            m_roles.gate.awaitTranslationEnd(3, 3);
             browser::evaluateLater(*third, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
             browser::evaluateLater(*third, browser::ownPageSubmitBinding(m_firstTranslationLanguage));
         }
         browser::evaluateLater(*third, browser::sourceBoxScript(document));
         browser::evaluateLater(*third, "document.getElementById('gt-submit').click();");
     }
-    m_host.setDesktopAgent(false);
+    m_roles.paneThree.setDesktopAgent(false);
 }
 
 // ---- The language of a page ----
 
 void PageTranslator::paneLoadFinished(int pane)
 {
-    PaneState* state = m_host.pane(pane);
-    if (state && !state->detectedLang() && !m_host.showsReaderOrFeed(pane))
+    PaneState* state = m_roles.panes.pane(pane);
+    if (state && !state->detectedLang() && !m_roles.reading.showsReaderOrFeed(pane))
         detectLang(pane);
 }
 
 void PageTranslator::detectLang(int pane)
 {
-    PaneState* state = m_host.pane(pane);
+    PaneState* state = m_roles.panes.pane(pane);
     if (!state || !state->views().webView)
         return;
     state->markLanguageDetected();
@@ -322,7 +322,7 @@ void PageTranslator::detectLang(int pane)
 
 void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
 {
-    PaneState* state = m_host.pane(pane);
+    PaneState* state = m_roles.panes.pane(pane);
     if (!state || !state->views().webView)
         return;
     std::string text = flattenHTML(innerText);
@@ -350,14 +350,14 @@ void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
             if (!self)
                 return;
             if (reachable == false) {
-                self->m_host.notify(browser::paneNoticeTitle(pane),
+                self->m_roles.window.notify(browser::paneNoticeTitle(pane),
                     format("This page seems to be in a language (%@) the translation service cannot translate.", language), 5.0);
                 return;
             }
             self->marks(pane)->translatable = true;
             self->marks(pane)->detectedLanguage = language;
             // The language found is named after the notice's own two lines.
-            self->m_host.notify(browser::paneNoticeTitle(pane),
+            self->m_roles.window.notify(browser::paneNoticeTitle(pane),
                 format("It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
                        "translate it\nPage language: %@",
                     browser::languageName(language)),
@@ -473,7 +473,7 @@ void PageTranslator::refreshTranslationTargets()
                 self->m_askingTargets = false;
                 self->m_targets = std::move(targets);
                 self->m_targetsSource = self->m_targets ? base : std::string();
-                self->m_host.translationTargetsLearnt();
+                self->m_roles.keys.translationTargetsLearnt();
             });
     });
 }

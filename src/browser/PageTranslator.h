@@ -11,9 +11,10 @@
 // the page shows translated and whether its language was found to be one the service
 // translates from, asks the service once per service which languages it reaches, and asks
 // the detection service the language of a page once the pane tells that page has loaded
-// (PaneObserver). What it needs of the rest of the screen comes through
-// PageTranslatorHost. Main thread only.
+// (PaneObserver). What it needs of the rest of the screen comes through its roles
+// (PageTranslatorRoles.h). Main thread only.
 
+#include "browser/PageTranslatorRoles.h"
 #include "browser/PaneEvents.h"
 
 #include <array>
@@ -41,50 +42,10 @@ class URL;
 }
 }
 
-// What page translation asks of the rest of the screen; a body is given where a screen
-// without the thing asked about may do nothing.
-class PageTranslatorHost {
-public:
-    virtual ~PageTranslatorHost() = default;
-
-    // Panes are numbered 1 to 3; null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
-    virtual void setCurrentPane(int number) = 0;
-    virtual bool isDeviceConnected() const = 0;
-    virtual void noNetworkAlert() = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
-    // The keyboard of a document being edited goes away before a pane is translated.
-    virtual void endDocumentTyping() { }
-    // The open document's text.
-    virtual std::string documentText() const = 0;
-    virtual void readAloud(int pane) = 0;
-    virtual void animateLogo(platform::View&) { }
-    // Pane 3 comes into sight when it is closed; an address loads there.
-    virtual void openPaneThree() = 0;
-    virtual void loadInPaneThree(const std::string& address) = 0;
-    // The panes present themselves as a desktop browser (for the translation page), or not.
-    virtual void setDesktopAgent(bool desktop) = 0;
-    // The language of a halo translate key that the service cannot reach; nothing for any
-    // other key. Told when the languages the service reaches became known.
-    virtual std::optional<std::string> unreachableTranslationLanguage(const std::string&) const { return std::nullopt; }
-    virtual void translationTargetsLearnt() { }
-    // The pane's gate: the page is to report the end of the translation asked under this
-    // number, and whether it still is to (only then does it get translations).
-    virtual void awaitTranslationEnd(int pane, int number) = 0;
-    virtual bool awaitsTranslationEnd(int pane) const = 0;
-    // The pane's page may say it is ready to be translated.
-    virtual void awaitReadyToTranslate(int pane) = 0;
-    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
-    virtual void setReaderActivated(int pane, bool activated) = 0;
-    // Whether the pane shows a cleaned page or a feed, whose language is not asked.
-    virtual bool showsReaderOrFeed(int) const { return false; }
-};
-
 class PageTranslator final : public std::enable_shared_from_this<PageTranslator>, public PaneObserver {
 public:
-    // Observes the host's panes from the start: a page loaded in any of them is examined.
-    PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts);
+    // Observes the screen's panes from the start: a page loaded in any of them is examined.
+    PageTranslator(const PageTranslatorRoles& roles, const InPageScripts& scripts);
     PageTranslator(const PageTranslator&) = delete;
     PageTranslator& operator=(const PageTranslator&) = delete;
 
@@ -188,7 +149,7 @@ private:
     void typeDocumentOnceLoaded(double delay, int waitsLeft);
     void ask(std::function<std::shared_ptr<BodyDownload>(const browser::TranslationEndpoint&)> question, std::function<void()> unanswered);
 
-    PageTranslatorHost& m_host;
+    PageTranslatorRoles m_roles;
     // jQuery and the plug-in it puts into pages.
     const InPageScripts& m_scripts;
     std::array<PaneMarks, 3> m_marks;

@@ -211,19 +211,14 @@ std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
 
 namespace {
 
-class ScreenForTranslation final : public PageTranslatorHost {
+// The window and the notices come from the panes' own view of the screen (makeWebPanes).
+class ScreenForTranslation final : public PageTranslatorAllRoles {
 public:
     explicit ScreenForTranslation(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.webPanes().pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
-    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
-    void noNetworkAlert() override { c.noNetworkAlert(); }
-    void notify(const std::string& title, const std::string& text, double seconds) override
-    {
-        c.popupToastNotification_desc_displaytime(title, text, seconds);
-    }
     void endDocumentTyping() override
     {
         if (c.documentEditor().isEditing())
@@ -284,6 +279,8 @@ private:
 
 std::shared_ptr<PageTranslator> LumorandeViewController::makePageTranslator()
 {
-    m_translationHost = std::make_unique<ScreenForTranslation>(*this);
-    return std::make_shared<PageTranslator>(*m_translationHost, m_inPageScripts);
+    auto screen = std::make_unique<ScreenForTranslation>(*this);
+    auto translator = std::make_shared<PageTranslator>(screen->roles(*m_webPanesHost), m_inPageScripts);
+    m_translationHost = std::move(screen);
+    return translator;
 }

@@ -510,7 +510,7 @@ private:
     std::unique_ptr<WebPanes> m_webPanes { makeWebPanes() };
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
-    std::unique_ptr<PageTranslatorHost> m_translationHost;
+    std::unique_ptr<PageTranslatorAllRoles> m_translationHost;
     // Made from the start: it hears the panes' loads to ask their pages' languages.
     std::shared_ptr<PageTranslator> makePageTranslator();
     std::shared_ptr<PageTranslator> m_pageTranslator { makePageTranslator() };

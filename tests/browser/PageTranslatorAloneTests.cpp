@@ -6,7 +6,7 @@
 // feed, and not at all once the translator is gone.
 
 #include "browser/TranslationPeer.h"
-#include "support/FakePageTranslatorHost.h"
+#include "support/FakePageTranslatorRoles.h"
 #include "support/TestSupport.h"
 
 #include "browser/InPageScripts.h"
@@ -25,7 +25,7 @@
 #include <vector>
 
 using namespace platform;
-using testsupport::FakePageTranslatorHost;
+using testsupport::FakePageTranslatorRoles;
 
 namespace {
 
@@ -56,8 +56,8 @@ struct TranslatingAlone {
     testsupport::VirtualTime time;
     peers::OriginServer service;
     InPageScripts scripts { InPageScripts::load() };
-    FakePageTranslatorHost host;
-    std::shared_ptr<PageTranslator> translator { std::make_shared<PageTranslator>(host, scripts) };
+    FakePageTranslatorRoles host;
+    std::shared_ptr<PageTranslator> translator { std::make_shared<PageTranslator>(host.roles(), scripts) };
 };
 
 // The questions of a page's language the detection service was asked.

@@ -1,7 +1,7 @@
 #pragma once
 
-// FakePageTranslatorHost: the screen around page translation, as small as the feature
-// needs it. Three panes, each a headless web view on a scripted page whose text is
+// FakePageTranslatorRoles: the screen around page translation, as small as the feature
+// needs it, playing every role and the window. Three panes, each a headless web view on a scripted page whose text is
 // `bodyText`; the pane's gate is a number per pane. It records the notices, the alerts,
 // the panes read aloud and the screen's turns the translator asks for.
 
@@ -26,9 +26,9 @@
 
 namespace testsupport {
 
-class FakePageTranslatorHost final : public PageTranslatorHost {
+class FakePageTranslatorRoles final : public PageTranslatorAllRoles, public WebPanesWindow {
 public:
-    FakePageTranslatorHost() : world(platform::headless::WebViewWorld::create())
+    FakePageTranslatorRoles() : world(platform::headless::WebViewWorld::create())
     {
         auto& page = world->pagesMatching("http://site.test/*");
         page.html = "<html><body><p>Guten Morgen</p></body></html>";
@@ -48,12 +48,15 @@ public:
         }
     }
 
+    PageTranslatorRoles roles() { return PageTranslatorRoles::playedBy(*this); }
+
     PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
     int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { notices.emplace_back("not connected"); }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
+    bool isLandscape() const override { return false; }
     std::string documentText() const override { return document; }
     void readAloud(int number) override { panesReadAloud.push_back(number); }
     void openPaneThree() override { ++paneThreeOpened; }
