@@ -34,6 +34,13 @@ Halo::Halo(HaloRoles roles, std::shared_ptr<void> rolePlayer)
 
 Halo::~Halo() = default;
 
+void Halo::setMenu(std::shared_ptr<HaloMenuViewController> menu)
+{
+    m_menu = std::move(menu);
+    if (m_menu)
+        m_menu->setDelegate(std::shared_ptr<HaloMenuViewControllerDelegate>(m_lifetime, this));
+}
+
 HaloWebTags Halo::parseWebTags(const std::string& tags)
 {
     HaloWebTags parsed;
@@ -57,7 +64,7 @@ HaloWebTags Halo::parseWebTags(const std::string& tags)
     return parsed;
 }
 
-void Halo::didFinish(const std::optional<Dictionary>& item)
+void Halo::haloMenuDidFinished(const std::optional<Dictionary>& item)
 {
     if (m_menu && m_menu->isViewLoaded())
         m_menu->view()->removeFromSuperview();
@@ -94,7 +101,7 @@ void Halo::didFinish(const std::optional<Dictionary>& item)
     m_menuVisible = false;
 }
 
-void Halo::didPressDisabledOption(const Dictionary& item)
+void Halo::haloMenuDidPressDisabledOption(const Dictionary& item)
 {
     auto title = item.find("title");
     if (title != item.end() && title->second.isString())

@@ -15,6 +15,7 @@
 // HaloLanguages.cpp (the language commands and the reading settings), HaloTriggers.cpp
 // (which halo opens from which control).
 
+#include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/HaloRoles.h"
 
 #include "platform/foundation/Value.h"
@@ -28,10 +29,10 @@
 #include <vector>
 
 class BodyDownload;
-class HaloMenuViewController;
 class ReadAloud;
 
 namespace platform {
+class ActionRegistry;
 class Button;
 class Image;
 class ImageView;
@@ -59,11 +60,11 @@ struct HaloWebTags {
     std::string imgSrc;
 };
 
-class Halo {
+class Halo final : public HaloMenuViewControllerDelegate {
 public:
     // `rolePlayer`, when given, is the object playing the roles: the halo keeps it.
     explicit Halo(HaloRoles roles, std::shared_ptr<void> rolePlayer = nullptr);
-    ~Halo();
+    ~Halo() override;
     Halo(const Halo&) = delete;
     Halo& operator=(const Halo&) = delete;
 
@@ -73,10 +74,12 @@ public:
 
     // The command keys in the order they are compared.
     const std::vector<HaloCommand>& commands() const { return m_commands; }
+    // ---- The menu's delegate: the halo hears its own menu ----
     // A choice of the menu, or nothing when it closed without one.
-    void didFinish(const std::optional<platform::Dictionary>& item);
+    void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;
+    void haloMenuDidViewSubmenu(const platform::Dictionary&) override { }
     // A dimmed translation language says why; the other dimmed items speak for themselves.
-    void didPressDisabledOption(const platform::Dictionary& item);
+    void haloMenuDidPressDisabledOption(const platform::Dictionary& item) override;
 
     // ---- Language keys ----
     // The target language of a key of the translate family ("transDEKey" gives "de").
@@ -96,6 +99,9 @@ public:
     void closeAboutScreen();
 
     // ---- Triggers: which halo opens from which control ----
+    // The halo buttons' action, whose sender decides which halo opens, and the document
+    // title's touch, which counts as one on the document's tool bar.
+    void registerActions(platform::ActionRegistry& registry);
     void didPressHaloMenuButton(platform::Button& sender);
     void didPressBrowserToolBar();
     void didPressLumorandeContextTextMenu();
@@ -106,7 +112,8 @@ public:
     platform::Point haloCentre() const;
 
     const std::shared_ptr<HaloMenuViewController>& haloMenuVC() const { return m_menu; }
-    void setMenu(std::shared_ptr<HaloMenuViewController> menu) { m_menu = std::move(menu); }
+    // The halo becomes the menu's delegate.
+    void setMenu(std::shared_ptr<HaloMenuViewController> menu);
     // Only one halo is up at a time: the triggers do nothing while one is.
     bool isMenuVisible() const { return m_menuVisible; }
     void setMenuVisible(bool visible) { m_menuVisible = visible; }
@@ -164,4 +171,7 @@ private:
     bool m_aboutShown { false };
     std::shared_ptr<platform::ImageView> m_aboutView;
     std::vector<std::shared_ptr<BodyDownload>> m_pictureFetches;
+    // The menu and the actions hold the halo weakly through this: they reach it no more
+    // once it is gone.
+    std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
 };

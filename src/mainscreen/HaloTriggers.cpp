@@ -8,6 +8,8 @@
 #include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include "platform/ui/ActionRegistry.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 
 using namespace platform;
@@ -28,6 +30,15 @@ Point Halo::haloCentre() const
     if (m_roles.window.isLandscape())
         return { size.width / 2, size.height / 2 - 160 };
     return { size.width / 2, size.height / 2 };
+}
+
+void Halo::registerActions(ActionRegistry& registry)
+{
+    registry.addForSender<Button>("didPressHaloMenuButton", m_lifetime, [this](Button& sender) { didPressHaloMenuButton(sender); });
+    // The document's title lies on its tool bar: a touch on it counts as one on the bar, so
+    // the halo button then opens the document's halo, while the title still takes the
+    // typing.
+    registry.add("documentTitleTouched", m_lifetime, [this] { m_documentToolbarTouched = true; });
 }
 
 void Halo::didPressHaloMenuButton(Button& sender)

@@ -288,7 +288,7 @@ void LumorandeViewController::viewDidLoad()
 
     networkMonitor().setConnected(true);
 
-    halo().setMenu(HaloMenuViewController::create(std::weak_ptr<HaloMenuViewControllerDelegate>(sharedAs<LumorandeViewController>())));
+    halo().setMenu(HaloMenuViewController::create({}));
 
     if (launcher().views().launcherURLSearchInput)
         launcher().views().launcherURLSearchInput->setPlaceholder("Search your Documents...");
@@ -378,8 +378,7 @@ void LumorandeViewController::registerObservers()
     observe(kReachabilityChangedNotification,
         [](LumorandeViewController& self, const Notification& n) { self.networkMonitor().reachabilityChanged(n); });
     networkMonitor().startReachabilityMonitor();
-    observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillShow(n); });
-    observe(kKeyboardWillHideNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillHide(n); });
+    m_screenWindow->observeKeyboard();
     observe(kKeychainWithoutSecretServiceNotification, [](LumorandeViewController& self, const Notification&) {
         self.popupToastNotification_desc_displaytime(kTellAlertTitle,
             "No desktop secret service is running: saved passwords are kept in a file that only your account's permissions protect.", 8.0);
@@ -488,7 +487,7 @@ void LumorandeViewController::lumorandeContextMenu()
     if (documentEditor().isEditing())
         didPressScribelContextTextMenu();
     else if (!sessionLifeCycle().bootingLumorande())
-        didPressLumorandeContextTextMenu();
+        halo().didPressLumorandeContextTextMenu();
 }
 
 bool LumorandeViewController::performAction(const std::string& action, Responder* sender)

@@ -4,6 +4,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/CommandSheet.h"
 #include "browser/PaneControls.h"
 #include "editor/DocumentEditor.h"
 #include "editor/Sketch.h"
@@ -104,7 +105,7 @@ public:
     std::shared_ptr<View> hideKeyboardButton() override { return m_c.screenWindow().views().hideKeyboardButton; }
     std::shared_ptr<View> keyboardToolBar() override { return m_c.screenWindow().views().scribelKeyboardToolBar; }
 
-    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetCommandHandler(); }
+    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetActions().handler(); }
     void setContextualSheetVisible(bool visible) override { m_c.halo().setContextualSheetVisible(visible); }
 
     void presentMail(const std::shared_ptr<MailComposeViewController>& composer) override

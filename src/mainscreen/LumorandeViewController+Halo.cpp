@@ -306,38 +306,9 @@ std::unique_ptr<Halo> LumorandeViewController::makeHalo()
     return std::make_unique<Halo>(HaloRoles::playedBy(*screen), screen);
 }
 
-void LumorandeViewController::haloMenuDidFinished(const std::optional<Dictionary>& item)
-{
-    halo().didFinish(item);
-}
-
-void LumorandeViewController::haloMenuDidViewSubmenu(const Dictionary&)
-{
-}
-
-void LumorandeViewController::haloMenuDidPressDisabledOption(const Dictionary& item)
-{
-    halo().didPressDisabledOption(item);
-}
-
 void LumorandeViewController::showAboutScreen()
 {
     halo().showAboutScreen();
-}
-
-void LumorandeViewController::didPressHaloMenuButton(Button& sender)
-{
-    halo().didPressHaloMenuButton(sender);
-}
-
-void LumorandeViewController::didPressBrowserToolBar()
-{
-    halo().didPressBrowserToolBar();
-}
-
-void LumorandeViewController::didPressLumorandeContextTextMenu()
-{
-    halo().didPressLumorandeContextTextMenu();
 }
 
 void LumorandeViewController::didPressScribelContextTextMenu()
@@ -349,16 +320,6 @@ std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()
 {
     auto screen = std::make_shared<SheetScreen>(*this);
     return std::make_shared<CommandSheetActions>(CommandSheetRoles::playedBy(*screen), screen);
-}
-
-CommandSheet::Handler LumorandeViewController::sheetCommandHandler()
-{
-    return m_sheetActions->handler();
-}
-
-void LumorandeViewController::actionSheet_clickedButtonAtIndex(const CommandSheet& sheet, int index)
-{
-    m_sheetActions->run(sheet, index);
 }
 
 // ======================================================================================

@@ -288,12 +288,6 @@ void addScreenActions(ActionRegistry& registry, Controller& c)
     for (const auto& [name, method] : kPlain)
         registry.add(name, owner, [&c, method = method] { (c.*method)(); });
 
-    // The halo buttons: the sender decides which halo opens.
-    registry.addForSender<Button>("didPressHaloMenuButton", owner, [&c](Button& sender) { c.didPressHaloMenuButton(sender); });
-    // The document's title lies on its tool bar: a touch on it counts as one on the bar, so
-    // the halo button then opens the document's halo, while the title still takes the
-    // typing.
-    registry.add("documentTitleTouched", owner, [&c] { c.halo().setScribelToolBarTapped(true); });
     // The font button: the text style picker, in a popover on the tablet, on a screen of its
     // own on the phone.
     registry.add("increaseDecreaseFontSize", owner, [&c] { c.textStylePicking().open(); });
@@ -321,6 +315,7 @@ ActionRegistry& LumorandeViewController::actionRegistry()
     if (!m_actionRegistry) {
         m_actionRegistry = std::make_unique<ActionRegistry>();
         addScreenActions(*m_actionRegistry, *this);
+        halo().registerActions(*m_actionRegistry);
         launcher().registerActions(*m_actionRegistry);
         documentEditor().registerActions(*m_actionRegistry);
         readingList().registerActions(*m_actionRegistry);

@@ -4,6 +4,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/CommandSheet.h"
 #include "browser/FindOnPage.h"
 #include "browser/LookUps.h"
 #include "browser/PaneControls.h"
@@ -205,7 +206,7 @@ public:
         menu->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, items.hasImage, items.hasPDF, items.isTalkable);
     }
     void setContextualSheetVisible(bool visible) override { m_c.halo().setContextualSheetVisible(visible); }
-    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetCommandHandler(); }
+    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetActions().handler(); }
     bool isDocumentBarTapped() const override { return m_c.halo().scribelToolBarTapped(); }
     bool isAboutPanelVisible() const override { return m_c.halo().isAboutLumorandeViewVisible(); }
     void closeAboutPanel() override

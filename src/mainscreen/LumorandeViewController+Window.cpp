@@ -216,16 +216,6 @@ void LumorandeViewController::didResizeScreen()
     m_screenWindow->screenResized();
 }
 
-void LumorandeViewController::keyboardWillShow(const Notification&)
-{
-    m_screenWindow->keyboardWillShow();
-}
-
-void LumorandeViewController::keyboardWillHide(const Notification&)
-{
-    m_screenWindow->keyboardWillHide();
-}
-
 void LumorandeViewController::touchesBegan(const TouchSet& touches, const Event& event)
 {
     m_screenWindow->touchesBegan(touches, event);

@@ -165,7 +165,6 @@ class CloudStoreCommands;
 class LumorandeViewController : public platform::ViewController,
                                 public platform::Bindable,
                                 public ToastNotificationDelegate,
-                                public HaloMenuViewControllerDelegate,
                                 public PVPopoverControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
@@ -299,15 +298,10 @@ public:
     void toggleLauncher2();
     void toggleLauncher3();
 
-    // ---- Halo menu delegate, the about screen and triggers (forwarded by +Halo.cpp) ----
-    void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;
-    void haloMenuDidViewSubmenu(const platform::Dictionary& item) override;
-    void haloMenuDidPressDisabledOption(const platform::Dictionary& item) override;
+    // ---- The about screen and the document's "SAY" (forwarded by +Halo.cpp); the halo
+    // hears its own menu and buttons ----
     void showAboutScreen();
-    void didPressHaloMenuButton(platform::Button& sender);
-    void didPressBrowserToolBar();
     void didPressScribelContextTextMenu();
-    void didPressLumorandeContextTextMenu();
     // The find bar (+PageTools.cpp) and a picture of the sketch (+Editor.cpp).
     void showFindOnPage();
     enum class SketchImageUse { Copy, Mail, SaveInPhotos };
@@ -442,8 +436,6 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void didResizeScreen() override;
-    void keyboardWillShow(const platform::Notification& notification);
-    void keyboardWillHide(const platform::Notification& notification);
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesBegan_withEvent(const platform::TouchSet& touches, const platform::Event& event);
     void touchesMoved(const platform::TouchSet& touches, const platform::Event& event) override;
@@ -457,13 +449,10 @@ public:
     // which opens instead when nothing is selected.
     void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
-    // ---- Action sheet commands (browser/CommandSheet.h, forwarded by +Halo.cpp) ----
+    // ---- Action sheet commands (browser/CommandSheet.h, made by +Halo.cpp) ----
+    // Each sheet is its buttons' delegate and hands the choice to the commands' handler(),
+    // which runs it while the commands are there.
     CommandSheetActions& sheetActions() { return *m_sheetActions; }
-    // Runs the command of the chosen button; an index of no button only clears the sheet flag.
-    void actionSheet_clickedButtonAtIndex(const CommandSheet& sheet, int index);
-    // The handler of the screen's command sheets: their choices reach the method above while
-    // the screen is there.
-    std::function<void(const CommandSheet&, int)> sheetCommandHandler();
 
     // ---- Page gestures and context menus, swipes and drags on the bars and panes
     // (mainscreen/PageGestures; callers ask pageGestures()) ----

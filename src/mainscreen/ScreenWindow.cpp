@@ -4,8 +4,10 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -219,6 +221,16 @@ void ScreenWindow::didRotate()
 }
 
 // ---- The on-screen keyboard ----
+
+void ScreenWindow::observeKeyboard()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    // The tokens end the observations with the window, so `this` outlives every call.
+    m_keyboardObservers = {
+        center.addObserver(kKeyboardWillShowNotification, [this](const Notification&) { keyboardWillShow(); }),
+        center.addObserver(kKeyboardWillHideNotification, [this](const Notification&) { keyboardWillHide(); }),
+    };
+}
 
 void ScreenWindow::keyboardWillShow()
 {

@@ -10,6 +10,7 @@
 
 #include "mainscreen/ScreenWindowRoles.h"
 
+#include "platform/foundation/ObserverList.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Touch.h"
@@ -54,6 +55,9 @@ public:
     // lays out is laid out again, and nothing a turn leaves or ends.
     void screenResized();
 
+    // From now on the window hears the keyboard's will-show and will-hide itself, until it
+    // goes.
+    void observeKeyboard();
     void keyboardWillShow();
     void keyboardWillHide();
     // Runs `give`, which gives the document's text the typing, with the window laid out as
@@ -84,4 +88,6 @@ private:
     // How far panes 1 and 2 lay above the bottom when the screen began to turn, where they
     // were strips stacked there; 0 for a pane that was not.
     std::array<double, 2> m_bottomStripsBeforeTurn {};
+    // Last, so the observations end before anything they touch goes.
+    std::array<platform::ObserverToken, 2> m_keyboardObservers;
 };

@@ -58,7 +58,7 @@ struct AloneHalo {
     {
         halo.setMenuVisible(true);
         halo.setSelectedWebTagsString(heldTags);
-        halo.didFinish(Dictionary { { "title", key } });
+        halo.haloMenuDidFinished(Dictionary { { "title", key } });
     }
     // The menu the halo shows, or nothing while none is up.
     const HaloMenu* shownMenu() const
@@ -270,7 +270,7 @@ TEST(HaloAlone, TranslationKeysSetTheTargetAndTranslateUnlessTheServiceCannotRea
     f.screen.calls.clear();
     f.screen.translation.unreachableKeys = { "transKOKey" };
     f.choose("transKOKey");
-    f.halo.didPressDisabledOption(Dictionary { { "title", "transKOKey" } });
+    f.halo.haloMenuDidPressDisabledOption(Dictionary { { "title", "transKOKey" } });
     EXPECT_EQ(f.screen.translation.language, "ja");
     EXPECT_EQ(f.screen.calls,
         (HaloCallLog { "translation.tellUnreachableTranslation transKOKey", "translation.tellUnreachableTranslation transKOKey" }));
@@ -323,7 +323,7 @@ TEST(HaloAlone, ClosingStepRefreshesTheVoiceLabelAndForgetsWhereTheHaloCameFrom)
     // Closing without a choice reads the held text and refreshes nothing.
     f.halo.setMenuVisible(true);
     f.halo.setSelectedWebTagsString("A||x.html||Held");
-    f.halo.didFinish(std::nullopt);
+    f.halo.haloMenuDidFinished(std::nullopt);
     EXPECT_FALSE(f.halo.isMenuVisible());
     EXPECT_EQ(f.halo.selectedWebTagsString(), "");
     EXPECT_EQ(f.halo.selectedWebText(), "Held");

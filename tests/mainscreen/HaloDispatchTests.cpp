@@ -153,7 +153,7 @@ TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
     // A language the label does not show yet: a refresh would show it.
     const std::string label = screen.readAloud().currentVoice();
     screen.readAloud().setTTSLang("Danish");
-    screen.halo().didFinish(std::nullopt);
+    screen.halo().haloMenuDidFinished(std::nullopt);
 
     EXPECT_FALSE(screen.halo().isMenuVisible());
     EXPECT_EQ(screen.halo().selectedWebTagsString(), "");
@@ -655,7 +655,7 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
     EXPECT_EQ(screen.pageGestures().locationTap().x, 1);
 
     // After the dispatch the button works again.
-    screen.halo().didFinish(std::nullopt);
+    screen.halo().haloMenuDidFinished(std::nullopt);
     EXPECT_FALSE(screen.halo().didPressedBrowsertHaloMenu()) << "closing the halo forgets where it came from";
     screen.halo().didPressHaloMenuButton(*button);
     EXPECT_TRUE(screen.halo().isMenuVisible());

@@ -2,6 +2,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/CommandSheet.h"
 #include "browser/PageTranslator.h"
 #include "browser/PaneState.h"
 #include "library/DbManager.h"
@@ -146,7 +147,7 @@ bool MainScreenUnderTest::acceptsOutlet(const std::string& name)
 
 std::function<void(const CommandSheet&, int)> MainScreenUnderTest::sheetCommandHandler() const
 {
-    return m_controller->sheetCommandHandler();
+    return m_controller->sheetActions().handler();
 }
 
 void MainScreenUnderTest::loadInPane(int pane, const std::string& address)
@@ -350,7 +351,7 @@ void MainScreenUnderTest::cancelDelayedCall(const std::string& name)
 
 void MainScreenUnderTest::pressHaloCommand(const std::string& key)
 {
-    m_controller->haloMenuDidFinished(platform::Dictionary { { "title", key }, { "icon", "" } });
+    m_controller->halo().haloMenuDidFinished(platform::Dictionary { { "title", key }, { "icon", "" } });
 }
 
 void MainScreenUnderTest::tapLauncherIcon(int orderIndex, const std::string& type)
@@ -392,7 +393,7 @@ void MainScreenUnderTest::openNewTabPage(int pane)
 
 void MainScreenUnderTest::pressDisabledHaloCommand(const std::string& key)
 {
-    m_controller->haloMenuDidPressDisabledOption(platform::Dictionary { { "title", key } });
+    m_controller->halo().haloMenuDidPressDisabledOption(platform::Dictionary { { "title", key } });
 }
 
 void MainScreenUnderTest::mailSelectedText()
