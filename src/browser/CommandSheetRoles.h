@@ -115,3 +115,15 @@ struct CommandSheetRoles {
         return { player, player, player, player, player, player, player };
     }
 };
+
+// Every role at once, for one object that plays them all (the screen, or a test's fake).
+class CommandSheetAllRoles : public CommandSheetPress,
+                             public CommandSheetWindow,
+                             public CommandSheetLauncher,
+                             public CommandSheetPanes,
+                             public CommandSheetLinks,
+                             public CommandSheetDocument,
+                             public CommandSheetDocumentOutput {
+public:
+    CommandSheetRoles roles() { return CommandSheetRoles::playedBy(*this); }
+};

@@ -234,13 +234,7 @@ private:
 };
 
 // The screen as the sheets' commands see it.
-class SheetScreen final : public CommandSheetPress,
-                          public CommandSheetWindow,
-                          public CommandSheetLauncher,
-                          public CommandSheetPanes,
-                          public CommandSheetLinks,
-                          public CommandSheetDocument,
-                          public CommandSheetDocumentOutput {
+class SheetScreen final : public CommandSheetAllRoles {
 public:
     explicit SheetScreen(LumorandeViewController& controller) : m_c(controller) { }
 

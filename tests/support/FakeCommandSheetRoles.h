@@ -25,13 +25,7 @@
 
 namespace testsupport {
 
-class FakeCommandSheetRoles final : public CommandSheetPress,
-                                    public CommandSheetWindow,
-                                    public CommandSheetLauncher,
-                                    public CommandSheetPanes,
-                                    public CommandSheetLinks,
-                                    public CommandSheetDocument,
-                                    public CommandSheetDocumentOutput {
+class FakeCommandSheetRoles final : public CommandSheetAllRoles {
 public:
     FakeCommandSheetRoles() : world(platform::headless::WebViewWorld::create())
     {
