@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 #include "LocalServiceBench.h"
+#include "ReadAloudBenchSupport.h"
 
 #include "speech/AudioStreamer.h"
 #include "speech/LocalSpeechService.h"
@@ -20,13 +21,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -34,25 +28,12 @@
 #include <functional>
 #include <optional>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFirstSoundBudgetSeconds = 0.060;
 constexpr int kRounds = 7;
-
-std::string twoThousandCharacters()
-{
-    const std::string paragraph = "The library keeps bookmarks, pages saved for reading later, feeds and documents. "
-                                  "Each of them opens from its icon in the launcher, and a document can be read aloud "
-                                  "while the avatar moves its face to the sound. ";
-    std::string text;
-    while (text.size() < 2000)
-        text += paragraph;
-    return text.substr(0, 2000);
-}
 
 struct Listener : TTSSessionListener {
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession&, int status, const std::string& text) override
@@ -63,52 +44,6 @@ struct Listener : TTSSessionListener {
     std::optional<std::string> reply;
     bool done { false };
 };
-
-// The reference: seconds from starting `espeak-ng --stdout` to the first bytes of sound
-// past the WAV header on its output; nothing when it could not run.
-std::optional<double> espeakFirstSound(const std::string& text)
-{
-    constexpr std::size_t kWavHeaderBytes = 44;
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string voice = "en-us+f3";
-    std::string rate = "175";
-    char* argv[] = { const_cast<char*>("espeak-ng"), const_cast<char*>("--stdout"), const_cast<char*>("-v"), voice.data(),
-        const_cast<char*>("-s"), rate.data(), const_cast<char*>(text.c_str()), nullptr };
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, "espeak-ng", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    std::optional<double> seconds;
-    std::size_t received = 0;
-    char chunk[4096];
-    while (spawned == 0) {
-        pollfd readable { pipeEnds[0], POLLIN, 0 };
-        if (::poll(&readable, 1, 10000) <= 0)
-            break;
-        const ssize_t count = ::read(pipeEnds[0], chunk, sizeof chunk);
-        if (count <= 0)
-            break;
-        received += std::size_t(count);
-        if (received > kWavHeaderBytes) {
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            break;
-        }
-    }
-    ::close(pipeEnds[0]);
-    if (spawned == 0) {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    return seconds;
-}
 
 // The service started and one read made (as after the first read of a run: the service
 // and the sound decoder are loaded), every folder under a fresh root.
@@ -162,7 +97,7 @@ std::optional<FirstSound> firstSound(const std::string& message)
 void ReadRequestToFirstSound(benchmark::State& state)
 {
     static Environment environment;
-    const std::string text = twoThousandCharacters();
+    const std::string text = bench::twoThousandCharacters();
     // The message exactly as the read-aloud road sends the first part.
     const std::string message = ReadAloudText::message(text, "EnglishUs", "EnglishUs", "Susan", "40").text;
     static const bool warmed = environment.started && firstSound(message).has_value();
@@ -186,9 +121,9 @@ void ReadRequestToFirstSound(benchmark::State& state)
 
 void EspeakNgFirstSound(benchmark::State& state)
 {
-    const std::string text = twoThousandCharacters();
+    const std::string text = bench::twoThousandCharacters();
     for (auto _ : state) {
-        auto seconds = espeakFirstSound(text);
+        auto seconds = bench::espeakFirstSound(text);
         if (!seconds) {
             state.SkipWithError("espeak-ng --stdout gave no sound (is espeak-ng installed?)");
             return;
