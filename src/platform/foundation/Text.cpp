@@ -266,7 +266,24 @@ Folded fold(std::u16string_view text, CompareOptions options)
 {
     Folded folded;
     bool plain = !hasOption(options, CompareOptions::CaseInsensitive) && !hasOption(options, CompareOptions::DiacriticInsensitive);
+    const bool lowerCapitals = hasOption(options, CompareOptions::CaseInsensitive);
+    folded.units.reserve(text.size());
+    folded.originStart.reserve(text.size());
+    folded.originEnd.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < 0x80) {
+            // ASCII has no marks and no decompositions, and folds only its capitals: the
+            // common case skips the per-character Unicode work, which made reading a long
+            // text aloud wait on its pronunciation table.
+            const char16_t unit = lowerCapitals && text[i] >= u'A' && text[i] <= u'Z' ? char16_t(text[i] + (u'a' - u'A')) : text[i];
+            folded.units += unit;
+            folded.originStart.push_back(static_cast<std::uint32_t>(i));
+            folded.originEnd.push_back(static_cast<std::uint32_t>(i + 1));
+            folded.startsCharacter.push_back(true);
+            folded.endsCharacter.push_back(true);
+            ++i;
+            continue;
+        }
         UChar32 c;
         std::size_t width = 1;
         if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {

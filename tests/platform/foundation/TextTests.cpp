@@ -91,6 +91,11 @@ TEST(Text, FindsWithCaseAndDiacriticOptions)
         // Full case folding: the sharp s matches "ss" as a whole character.
         { "Die Straße", "STRASSE", CaseInsensitive, { 4, 6 } },
         { "Die Straße", "s", CaseInsensitive, { 4, 1 } },
+        // Plain letters fold as the rest of Unicode does: the Kelvin sign is a k, and the
+        // signs beside the capitals and small letters fold to nothing else.
+        { "\xE2\x84\xAA", "k", CaseInsensitive | DiacriticInsensitive, { 0, 1 } },
+        { "x[@]", "{`}", CaseInsensitive | DiacriticInsensitive, TextRange::notFound() },
+        { "Ab\xCC\x81", "aB", CaseInsensitive | DiacriticInsensitive, { 0, 3 } },
         // Locations count UTF-16 units of the original text.
         { "\xF0\x9F\x98\x80 abc", "ABC", CaseInsensitive, { 3, 3 } },
         { "abcabc", "abc", Backwards, { 3, 3 } },
