@@ -184,9 +184,6 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
         tellUser(kNoTextNotice);
         return;
     }
-    AnalyticsSession::sharedAnalyticsSession().tagEvent_attributes("MAKE_NEW_TTS_EVENT",
-        platform::Dictionary { { "TTSLang", platform::Value(m_TTSLang) }, { "Voice", platform::Value(m_voiceName) },
-            { "Speed", platform::Value(m_TTSSpeed) }, { "Gender", platform::Value(m_voiceGender) } });
 
     if (m_state.paused() || m_state.speaking()) {
         // A read is under way: it stops and its request is cancelled; its reply then
@@ -210,6 +207,11 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
     // A second part's sound left from an earlier read must not play after this one.
     m_urlSecondTTSPart.reset();
     splitTTSText_lang(text, language);
+    // Recorded once the request is on its way: the record waits on the disk, and the
+    // first sound should not.
+    AnalyticsSession::sharedAnalyticsSession().tagEvent_attributes("MAKE_NEW_TTS_EVENT",
+        platform::Dictionary { { "TTSLang", platform::Value(m_TTSLang) }, { "Voice", platform::Value(m_voiceName) },
+            { "Speed", platform::Value(m_TTSSpeed) }, { "Gender", platform::Value(m_voiceGender) } });
 }
 
 void ReadAloud::splitTTSText_lang(const std::string& text, const std::optional<std::string>& language)
