@@ -4,10 +4,13 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "speech/LocalSpeechService.h"
+#include "speech/SpeechPlatform.h"
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowActivity.h"
@@ -104,6 +107,14 @@ bool LumorandeAppDelegate::application_didFinishLaunchingWithOptions(Application
             mainscreen::installDesktopKeys(m_window, m_viewController);
         m_window->makeKeyAndVisible();
     }
+
+    // The speech service takes longer to start than a reading may wait for its first
+    // sound, so it starts once the window is up rather than at the first read. A start
+    // that fails is only logged: the first read tries again and reports it.
+    RunLoop::main()->performAfter(kSpeechServiceStartDelay, weak, "startSpeechService", Value(), [] {
+        if (SpeechPlatform::isLocal("speech.host"))
+            LocalSpeechService::shared().whenReady([](const Result<int>&) {});
+    });
     return true;
 }
 

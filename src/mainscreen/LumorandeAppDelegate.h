@@ -30,6 +30,8 @@ class LumorandeAppDelegate : public platform::ApplicationDelegate,
                              public platform::Responder {
 public:
     static constexpr double kBackgroundSessionTimeout = 60;
+    // How long after launch the local speech service is started, the window shown by then.
+    static constexpr double kSpeechServiceStartDelay = 0.5;
 
     LumorandeAppDelegate();
     ~LumorandeAppDelegate() override;

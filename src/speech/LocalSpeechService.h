@@ -1,10 +1,12 @@
 #pragma once
 
 // LocalSpeechService: the application's own speech platform, the program tellora-speech,
-// used wherever a speech host setting says "local". It is started on first use: the
-// configuration (message page, client code, trailer token, sounds folder under the
-// caches, and a secret made afresh for this start) goes to the program's standard input, and the service counts as running once
-// the program has answered "ready <port>" on its standard output. Whoever waits hears
+// used wherever a speech host setting says "local". It is started on first use, and
+// shortly after the application's launch when "speech.host" says "local" (so that the
+// first read finds it running): the configuration (message page, client code, trailer
+// token, sounds folder under the caches, and a secret made afresh for this start) goes to
+// the program's standard input, and the service counts as running once the program has
+// answered "ready <port>" on its standard output. Whoever waits hears
 // the outcome on the main run loop: the port, or why the service could not start (the
 // program is missing, the synthesiser has no voices, no answer within kStartTimeout).
 //
@@ -37,6 +39,8 @@ public:
     void whenReady(ReadyHandler handler);
     // The service answered and its program still runs.
     bool isRunning();
+    // A start is under way.
+    bool isStarting() const { return m_process.isStarting(); }
     // "127.0.0.1:<port>" while it runs.
     std::optional<std::string> hostAndPort();
     // Counts the starts that succeeded.

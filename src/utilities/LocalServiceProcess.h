@@ -50,6 +50,8 @@ public:
 
     void whenReady(ReadyHandler handler);
     bool isRunning();
+    // A start is under way: the program has not answered yet.
+    bool isStarting() const { return m_state == State::Starting; }
     // "127.0.0.1:<port>" while it runs.
     std::optional<std::string> hostAndPort();
     void stop();

@@ -9,12 +9,15 @@
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/SessionLifeCycle.h"
 #include "mainscreen/ToastNotification.h"
+#include "speech/LocalSpeechService.h"
 #include "speech/ReadAloud.h"
+#include "speech/SessionBase.h"
 #include "support/TestSupport.h"
 #include "utilities/HandedOverFile.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/URL.h"
 #include "platform/ui/ApplicationHarness.h"
 #include "platform/ui/Button.h"
@@ -103,6 +106,40 @@ TEST(LifeCycle, LaunchBuildsTheMainScreenStartsAnalyticsAndTheSplashGoesAfterApp
     EXPECT_FALSE(Application::shared().isStatusBarHidden());
     for (auto& line : env.log)
         EXPECT_EQ(line.find("7s3m6z1l41e9t5934bv8s45"), std::string::npos) << line;
+}
+
+// With the speech host on this machine, the speech service starts shortly after launch,
+// never on the start-up path itself, so that the first read finds it running; with the
+// host elsewhere nothing is started.
+TEST(LifeCycle, LaunchStartsTheLocalSpeechServiceAheadOfTheFirstReadOnly)
+{
+    auto& service = LocalSpeechService::shared();
+    auto busy = [&] { return service.isStarting() || service.isRunning(); };
+    struct Case {
+        const char* host;
+        bool starts;
+    };
+    for (const Case& c : { Case { "local", true }, Case { "speech.example.test", false } }) {
+        SCOPED_TRACE(c.host);
+        service.stop();
+        SessionBase::resetPlatformSession();
+        StartUpEnvironment env;
+        Settings::set("speech.host", c.host);
+        LaunchedApplication app(env);
+        ASSERT_TRUE(app.launched);
+        EXPECT_FALSE(busy()) << "started during the launch";
+
+        env.time.advance(LumorandeAppDelegate::kSpeechServiceStartDelay);
+        EXPECT_EQ(busy(), c.starts);
+        if (c.starts)
+            EXPECT_TRUE(testsupport::runUntil([&] { return service.isRunning(); })) << "the service did not answer";
+        // A start that failed says why here.
+        for (auto& line : env.log)
+            EXPECT_EQ(line.find("speech service"), std::string::npos) << line;
+        EXPECT_FALSE(app.screen->readAloud().isSpeaking());
+        EXPECT_FALSE(SessionBase::isSessionPrepared());
+        service.stop();
+    }
 }
 
 TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
