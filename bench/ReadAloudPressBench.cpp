@@ -3,8 +3,9 @@
 // written to the sound device, for a document of 2,000 characters, beside how soon the
 // synthesiser's own command line (`espeak-ng --stdout`) hands over its first sound for the
 // same text. Each reading is stopped by the speech bar's key (Ctrl+Shift+S) and the window
-// left to settle before the next press. The run's first press, which also starts the
-// speech service, is reported apart (first_press_ms); the rounds after it are judged.
+// left to settle before the next press. The run's first press, the first use of the speech
+// service (started by the launch, but with no platform session yet), is reported apart
+// (first_press_ms); the rounds after it are judged.
 //
 // Where the time goes, per round (medians): the press handled (the reading under way at
 // the end of the loop's turn that took the click), the service's answer (the sound's
@@ -156,7 +157,7 @@ void PressToFirstSound(benchmark::State& state)
     auto first = std::make_shared<FirstWrite>();
     platform::audio::setOutputSinkFactory([first] { return std::make_unique<StampingSink>(first); });
     // A later start, as most are: no first-run welcome speaks between the rounds, and the
-    // first press is the first use of the speech service.
+    // first press is the first read the speech service is asked for.
     bench::ShownApplication app([] { platform::UserDefaults::standard().set("AlreadyRan", true); });
     auto document = app.screen ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
     auto say = app.screen ? app.named<platform::Button>("scribelReadAloudButton") : nullptr;
