@@ -11,13 +11,20 @@
 // the end of the loop's turn that took the click), the service's answer (the sound's
 // player made) and the first write.
 //
-// Goal: the first sound within 60 ms of the press.
+// A second case plays the same presses through the application's own sink to a sound
+// server of the benchmark's own (a PulseAudio daemon with a null sink) and is judged at the
+// first sound heard, past the server's buffering: the first moment the sink counts any of
+// the sound as heard. The server's monitor is read back to confirm that a voice came out.
+//
+// Goal: the first sound within 60 ms of the press, written and heard.
 #include "ReadAloudBenchSupport.h"
 #include "WindowBenchSupport.h"
 
+#include "support/audio/NullSinkServer.h"
 #include "support/gui/XTestInput.h"
 
 #include "speech/AudioStreamer.h"
+#include "speech/LocalSpeechService.h"
 #include "speech/ReadAloud.h"
 
 #include "platform/audio/AudioSink.h"
@@ -27,8 +34,15 @@
 #include "platform/ui/TextView.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,52 +50,137 @@ using bench::SteadyClock;
 
 constexpr double kFirstSoundBudgetSeconds = 0.060;
 constexpr int kRounds = 15;
+// The sound server's monitor is read back at this rate.
+constexpr std::uint32_t kMonitorRate = 16000;
 
-// The recording sink, with the time of the first write it was given since it was armed.
+// When the sound of one press was first written, and first heard when the sink has a clock
+// of its own; the sink the reading plays through reports itself here.
 struct FirstWrite {
     std::atomic<SteadyClock::rep> at { 0 };
+    std::atomic<SteadyClock::rep> heardAt { 0 };
     std::shared_ptr<platform::audio::RecordingSink::Record> record = std::make_shared<platform::audio::RecordingSink::Record>();
 
-    void arm() { at = 0; }
-    std::optional<SteadyClock::time_point> time() const
+    void arm()
     {
-        const auto ticks = at.load();
-        return ticks ? std::optional(SteadyClock::time_point(SteadyClock::duration(ticks))) : std::nullopt;
+        std::lock_guard lock(mutex);
+        at = 0;
+        heardAt = 0;
+        playing = nullptr;
+    }
+    std::optional<SteadyClock::time_point> time() const { return stamped(at); }
+    std::optional<SteadyClock::time_point> heard() const { return stamped(heardAt); }
+
+    // Stamps the first moment the playing sink has let any of the written sound be heard.
+    void lookForHeard()
+    {
+        std::lock_guard lock(mutex);
+        if (!playing || heardAt || !at)
+            return;
+        if (auto position = playing->playingPosition(); position && position->heard > 0)
+            heardAt = SteadyClock::now().time_since_epoch().count();
+    }
+
+    std::mutex mutex;
+    const platform::audio::AudioSink* playing { nullptr };
+
+private:
+    static std::optional<SteadyClock::time_point> stamped(const std::atomic<SteadyClock::rep>& ticks)
+    {
+        const auto value = ticks.load();
+        return value ? std::optional(SteadyClock::time_point(SteadyClock::duration(value))) : std::nullopt;
     }
 };
 
+// The sink a reading plays through, stamping its first write.
 class StampingSink final : public platform::audio::AudioSink {
 public:
-    explicit StampingSink(std::shared_ptr<FirstWrite> first) : m_first(std::move(first)), m_recording(m_first->record) { }
+    StampingSink(std::shared_ptr<FirstWrite> first, std::unique_ptr<platform::audio::AudioSink> sink)
+        : m_first(std::move(first)),
+          m_sink(std::move(sink))
+    {
+    }
+    ~StampingSink() override { leave(); }
     platform::Result<void> open(std::uint32_t sampleRate, std::uint32_t channels) override
     {
-        return m_recording.open(sampleRate, channels);
+        auto opened = m_sink->open(sampleRate, channels);
+        if (opened) {
+            std::lock_guard lock(m_first->mutex);
+            m_first->playing = m_sink.get();
+        }
+        return opened;
     }
     platform::Result<void> write(const std::int16_t* samples, std::size_t frames) override
     {
         SteadyClock::rep none = 0;
         m_first->at.compare_exchange_strong(none, SteadyClock::now().time_since_epoch().count());
-        return m_recording.write(samples, frames);
+        return m_sink->write(samples, frames);
     }
-    void discard() override { m_recording.discard(); }
-    void close() override { m_recording.close(); }
+    void discard() override { m_sink->discard(); }
+    void drain() override { m_sink->drain(); }
+    void close() override
+    {
+        leave();
+        m_sink->close();
+    }
+    std::optional<platform::audio::PlayingPosition> playingPosition() const override { return m_sink->playingPosition(); }
+    void holdWriting(bool held) override { m_sink->holdWriting(held); }
+    void abandonWrite() override { m_sink->abandonWrite(); }
+
+private:
+    void leave()
+    {
+        std::lock_guard lock(m_first->mutex);
+        if (m_first->playing == m_sink.get())
+            m_first->playing = nullptr;
+    }
+
+    std::shared_ptr<FirstWrite> m_first;
+    std::unique_ptr<platform::audio::AudioSink> m_sink;
+};
+
+// Looks every millisecond for the first sound heard, while it lives.
+class HeardWatch {
+public:
+    explicit HeardWatch(std::shared_ptr<FirstWrite> first) : m_first(std::move(first))
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                m_first->lookForHeard();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~HeardWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    HeardWatch(const HeardWatch&) = delete;
+    HeardWatch& operator=(const HeardWatch&) = delete;
 
 private:
     std::shared_ptr<FirstWrite> m_first;
-    platform::audio::RecordingSink m_recording;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
 };
 
-// One press: seconds from it to the press handled, to the sound's player made and to the
-// first write.
+// One press: seconds from it to the press handled, to the sound's player made, to the
+// first write and, through a sink with a clock, to the first sound heard and to the first
+// loud piece read back from the sound server's monitor.
 struct Press {
     double handled { 0 };
     double answered { 0 };
     double firstWrite { 0 };
+    double heard { 0 };
+    std::optional<double> monitorLoud;
 };
 
 class Reader {
 public:
-    Reader(bench::ShownApplication& app, std::shared_ptr<FirstWrite> first) : m_app(app), m_first(std::move(first))
+    Reader(bench::ShownApplication& app, std::shared_ptr<FirstWrite> first, const testsupport::MonitorRecorder* monitor)
+        : m_app(app),
+          m_first(std::move(first)),
+          m_monitor(monitor)
     {
         m_observer = app.backend->runLoop().addTurnObserver([this] { noteTurn(); });
     }
@@ -89,7 +188,8 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // Clicks the Say button and waits for the first sound; nothing when none came.
+    // Clicks the Say button and waits for the first sound (heard, when a monitor listens);
+    // nothing when none came.
     std::optional<Press> press(const platform::View& button)
     {
         m_first->arm();
@@ -97,15 +197,24 @@ public:
         m_answered.reset();
         guitest::moveMouse(*m_app.shown, centre(button));
         m_app.pause(0.05);
+        const std::size_t monitorFrom = m_monitor ? m_monitor->piecesRead() : 0;
         m_pressed = SteadyClock::now();
         guitest::click();
-        const bool sounded = m_app.waitFor([&] { return m_first->time().has_value() && m_answered.has_value(); }, 60);
+        const bool sounded = m_app.waitFor(
+            [&] { return m_first->time().has_value() && m_answered.has_value() && (!m_monitor || m_first->heard().has_value()); }, 60);
         const auto pressed = *m_pressed;
         m_pressed.reset();
         if (!sounded || !m_handled)
             return std::nullopt;
         auto since = [&](SteadyClock::time_point at) { return std::chrono::duration<double>(at - pressed).count(); };
-        return Press { since(*m_handled), since(*m_answered), since(*m_first->time()) };
+        Press timed { since(*m_handled), since(*m_answered), since(*m_first->time()), 0, std::nullopt };
+        if (m_monitor) {
+            timed.heard = since(*m_first->heard());
+            // The speech may open on a little silence: a second for the voice to come out.
+            if (m_app.waitFor([&] { return m_monitor->firstLoudFrom(monitorFrom).has_value(); }, 1))
+                timed.monitorLoud = since(*m_monitor->firstLoudFrom(monitorFrom));
+        }
+        return timed;
     }
 
     // Stops the reading by the speech bar's key and waits until the bar is gone, nothing
@@ -141,32 +250,47 @@ private:
 
     bench::ShownApplication& m_app;
     std::shared_ptr<FirstWrite> m_first;
+    const testsupport::MonitorRecorder* m_monitor;
     platform::gtk::RunLoopGLib::ObserverId m_observer { 0 };
     std::optional<SteadyClock::time_point> m_pressed;
     std::optional<SteadyClock::time_point> m_handled;
     std::optional<SteadyClock::time_point> m_answered;
 };
 
-void PressToFirstSound(benchmark::State& state)
+// The first press and the timed rounds after it.
+struct Rounds {
+    Press first;
+    std::vector<Press> timed;
+};
+
+// Shows the application with the document, its players playing through `sink`, and presses
+// Say as many rounds as the run asks; nothing (the state skipped) when a step failed.
+std::optional<Rounds> pressRounds(benchmark::State& state, const std::function<std::unique_ptr<platform::audio::AudioSink>()>& sink,
+    const std::shared_ptr<FirstWrite>& first, const testsupport::MonitorRecorder* monitor)
 {
     if (!bench::BenchDisplay::open()) {
         state.SkipWithError("no X server could be started");
-        return;
+        return std::nullopt;
     }
     // Installed before the application starts, so that every player it makes writes here.
-    auto first = std::make_shared<FirstWrite>();
-    platform::audio::setOutputSinkFactory([first] { return std::make_unique<StampingSink>(first); });
+    platform::audio::setOutputSinkFactory([first, sink] { return std::make_unique<StampingSink>(first, sink()); });
     // A later start, as most are: no first-run welcome speaks between the rounds, and the
     // first press is the first read the speech service is asked for.
     bench::ShownApplication app([] { platform::UserDefaults::standard().set("AlreadyRan", true); });
+    // The speech service keeps its sounds in this application's home: it ends with it, and the
+    // next case's application starts it again.
+    struct ServiceStop {
+        ~ServiceStop() { LocalSpeechService::shared().stop(); }
+    } serviceStop;
     auto document = app.screen ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
     auto say = app.screen ? app.named<platform::Button>("scribelReadAloudButton") : nullptr;
     auto bar = app.screen ? app.named("speechToolbar") : nullptr;
     if (!app.ready || !document || !say || !bar) {
+        platform::audio::setOutputSinkFactory({});
         state.SkipWithError("the window did not show the document and its Say button");
-        return;
+        return std::nullopt;
     }
-    Reader reader(app, first);
+    Reader reader(app, first, monitor);
     // The document holds the text, read from its start.
     const std::string text = bench::twoThousandCharacters();
     bool placed = false;
@@ -179,33 +303,106 @@ void PressToFirstSound(benchmark::State& state)
     app.settle();
 
     const int rounds = bench::quick() ? 1 : kRounds;
-    std::vector<double> handled, answered, sounds;
-    std::optional<Press> firstPress;
+    Rounds done;
     bool lost = false;
     for (auto _ : state) {
-        firstPress = reader.press(*say);
+        auto firstPress = reader.press(*say);
         lost = !firstPress || !reader.stop(*bar);
+        if (firstPress)
+            done.first = *firstPress;
         for (int round = 0; round < rounds && !lost; ++round) {
             auto timed = reader.press(*say);
             lost = !timed || !reader.stop(*bar);
-            if (lost)
-                break;
-            handled.push_back(timed->handled);
-            answered.push_back(timed->answered);
-            sounds.push_back(timed->firstWrite);
+            if (!lost)
+                done.timed.push_back(*timed);
         }
     }
     platform::audio::setOutputSinkFactory({});
     if (lost) {
         state.SkipWithError("a press on the Say button made no sound, or the reading did not stop");
+        return std::nullopt;
+    }
+    return done;
+}
+
+std::vector<double> each(const std::vector<Press>& presses, double Press::*field)
+{
+    std::vector<double> values;
+    values.reserve(presses.size());
+    for (const auto& press : presses)
+        values.push_back(press.*field);
+    return values;
+}
+
+// The counters of every case: `field` is the moment judged.
+void report(benchmark::State& state, const Rounds& rounds, double Press::*field)
+{
+    const auto judged = each(rounds.timed, field);
+    state.counters["rounds"] = double(judged.size());
+    state.counters["first_press_ms"] = rounds.first.*field * 1000;
+    state.counters["median_ms"] = bench::percentile(judged, 0.5) * 1000;
+    state.counters["p95_ms"] = bench::percentile(judged, 0.95) * 1000;
+    state.counters["handled_median_ms"] = bench::percentile(each(rounds.timed, &Press::handled), 0.5) * 1000;
+    state.counters["answered_median_ms"] = bench::percentile(each(rounds.timed, &Press::answered), 0.5) * 1000;
+}
+
+void PressToFirstSound(benchmark::State& state)
+{
+    auto first = std::make_shared<FirstWrite>();
+    auto rounds = pressRounds(
+        state, [first] { return std::make_unique<platform::audio::RecordingSink>(first->record); }, first, nullptr);
+    if (rounds)
+        report(state, *rounds, &Press::firstWrite);
+}
+
+// The same presses played through the application's own sink to a sound server of the
+// benchmark's own (a null sink): judged at the first sound heard, as the sink counts it,
+// beside the first write in the same run; the server's monitor confirms that a voice came
+// out, and when it was read back.
+void PressToFirstSoundHeard(benchmark::State& state)
+{
+    testsupport::NullSinkServer server;
+    if (!server.running()) {
+        state.SkipWithError("no PulseAudio daemon could be started (is the pulseaudio program installed?)");
         return;
     }
-    state.counters["rounds"] = double(sounds.size());
-    state.counters["first_press_ms"] = firstPress->firstWrite * 1000;
-    state.counters["median_ms"] = bench::percentile(sounds, 0.5) * 1000;
-    state.counters["p95_ms"] = bench::percentile(sounds, 0.95) * 1000;
-    state.counters["handled_median_ms"] = bench::percentile(handled, 0.5) * 1000;
-    state.counters["answered_median_ms"] = bench::percentile(answered, 0.5) * 1000;
+    const char* previousServer = std::getenv("PULSE_SERVER");
+    const std::optional<std::string> restore = previousServer ? std::optional<std::string>(previousServer) : std::nullopt;
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    auto functions = testsupport::soundServerFunctions(kMonitorRate);
+    std::optional<testsupport::MonitorRecorder> monitor;
+    if (functions)
+        monitor.emplace(*functions, kMonitorRate);
+    if (!monitor || !monitor->recording()) {
+        state.SkipWithError("the sound server's monitor could not be read");
+    } else {
+        auto first = std::make_shared<FirstWrite>();
+        std::optional<Rounds> rounds;
+        {
+            HeardWatch watch(first);
+            rounds = pressRounds(
+                state, [] { return platform::audio::makePulseAudioSink("Tellora"); }, first, &*monitor);
+        }
+        if (rounds) {
+            report(state, *rounds, &Press::heard);
+            state.counters["write_median_ms"] = bench::percentile(each(rounds->timed, &Press::firstWrite), 0.5) * 1000;
+            std::vector<double> loud;
+            for (const auto& press : rounds->timed) {
+                if (press.monitorLoud)
+                    loud.push_back(*press.monitorLoud);
+            }
+            state.counters["monitor_voiced_rounds"] = double(loud.size());
+            state.counters["monitor_loud_median_ms"] = bench::percentile(loud, 0.5) * 1000;
+            if (loud.size() != rounds->timed.size())
+                std::fprintf(
+                    stderr, "the sound server's monitor heard no voice after %zu of the presses\n", rounds->timed.size() - loud.size());
+        }
+    }
+    monitor.reset();
+    if (restore)
+        ::setenv("PULSE_SERVER", restore->c_str(), 1);
+    else
+        ::unsetenv("PULSE_SERVER");
 }
 
 void EspeakNgFirstSound(benchmark::State& state)
@@ -229,6 +426,7 @@ void EspeakNgFirstSound(benchmark::State& state)
 void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("PressToFirstSound", PressToFirstSound)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PressToFirstSoundHeard", PressToFirstSoundHeard)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("EspeakNgFirstSound", EspeakNgFirstSound)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
@@ -237,6 +435,10 @@ const std::vector<bench::Goal> kGoals {
         "press to first sound, median <= 60 ms" },
     { "PressToFirstSound/iterations:1", "p95_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
         "press to first sound, p95 <= 60 ms" },
+    { "PressToFirstSoundHeard/iterations:1", "median_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
+        "press to first sound heard, median <= 60 ms" },
+    { "PressToFirstSoundHeard/iterations:1", "p95_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
+        "press to first sound heard, p95 <= 60 ms" },
 };
 
 }

@@ -7,99 +7,26 @@
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/PulseAudioStream.h"
 
+#include "support/audio/NullSinkServer.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace platform::audio;
 using Clock = std::chrono::steady_clock;
+using testsupport::MonitorRecorder;
+using testsupport::NullSinkServer;
 
 namespace {
 
-std::optional<std::string> findProgram(const std::string& name)
-{
-    for (const char* folder : { "/usr/bin", "/usr/local/bin", "/bin" }) {
-        std::string candidate = std::string(folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-// A sound server of the test's own, on a socket in a fresh folder; ended with the object.
-class NullSinkServer {
-public:
-    NullSinkServer()
-    {
-        auto program = findProgram("pulseaudio");
-        if (!program)
-            return;
-        char folderTemplate[] = "/tmp/tellora-pulse-XXXXXX";
-        if (!::mkdtemp(folderTemplate))
-            return;
-        m_folder = folderTemplate;
-        m_socket = m_folder + "/native";
-        std::vector<std::string> arguments { *program, "--daemonize=no", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
-            "--use-pid-file=no", "--system=no", "--load=module-null-sink sink_name=quiet",
-            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket };
-        std::vector<char*> argv;
-        argv.reserve(arguments.size() + 1);
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        // The daemon keeps its state in the folder, not in the machine's own.
-        std::vector<std::string> environment { "HOME=" + m_folder, "XDG_RUNTIME_DIR=" + m_folder, "XDG_CONFIG_HOME=" + m_folder };
-        if (const char* path = std::getenv("PATH"))
-            environment.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        envp.reserve(environment.size() + 1);
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        if (::posix_spawn(&m_pid, program->c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-            m_pid = 0;
-            return;
-        }
-        // Ready once its socket exists; bounded.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(m_socket) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~NullSinkServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-    }
-    bool running() const { return m_pid > 0 && std::filesystem::exists(m_socket); }
-    std::string address() const { return "unix:" + m_socket; }
-
-private:
-    pid_t m_pid { 0 };
-    std::string m_folder;
-    std::string m_socket;
-};
-
 constexpr std::uint32_t kRate = 16000;
-// The monitor is read back in pieces of this many frames (10 ms).
-constexpr std::size_t kPiece = kRate / 100;
 
 // Waits (bounded) for a condition that real playing makes true.
 bool waitUntil(const std::function<bool()>& condition, double seconds = 10)
@@ -160,83 +87,6 @@ float meterNow(AudioQueue& queue)
     return queue.currentLevelMeter(levels) == noErr && !levels.empty() ? levels[0].mAveragePower : -1.0f;
 }
 
-// The null sink's monitor, read back on a thread of its own in 10 ms pieces: which pieces
-// held sound.
-class MonitorRecorder {
-public:
-    explicit MonitorRecorder(const PulseAudioFunctions& functions) : m_functions(functions)
-    {
-        const pa_sample_spec spec { PA_SAMPLE_S16LE, kRate, 1 };
-        pa_buffer_attr attributes {};
-        attributes.maxlength = std::uint32_t(-1);
-        attributes.tlength = std::uint32_t(-1);
-        attributes.prebuf = std::uint32_t(-1);
-        attributes.minreq = std::uint32_t(-1);
-        attributes.fragsize = std::uint32_t(kPiece * sizeof(std::int16_t));
-        int error = 0;
-        m_stream = functions.simpleNew(
-            nullptr, "Tellora tests", PA_STREAM_RECORD, "quiet.monitor", "monitor", &spec, nullptr, &attributes, &error);
-        if (m_stream)
-            m_thread = std::thread([this] { read(); });
-    }
-    ~MonitorRecorder()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_stream)
-            m_functions.simpleFree(m_stream);
-    }
-    bool recording() const { return m_stream != nullptr; }
-
-    std::size_t piecesRead() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_loud.size();
-    }
-    std::size_t loudPiecesFrom(std::size_t first) const
-    {
-        std::lock_guard lock(m_mutex);
-        std::size_t count = 0;
-        for (std::size_t i = first; i < m_loud.size(); ++i)
-            count += m_loud[i];
-        return count;
-    }
-
-private:
-    void read()
-    {
-        std::vector<std::int16_t> piece(kPiece);
-        while (!m_stop) {
-            int error = 0;
-            if (m_functions.simpleRead(m_stream, piece.data(), piece.size() * sizeof(std::int16_t), &error) < 0)
-                return;
-            int loudest = 0;
-            for (auto sample : piece)
-                loudest = std::max(loudest, std::abs(int(sample)));
-            std::lock_guard lock(m_mutex);
-            m_loud.push_back(loudest > 1000);
-        }
-    }
-
-    const PulseAudioFunctions& m_functions;
-    pa_simple* m_stream { nullptr };
-    std::thread m_thread;
-    std::atomic<bool> m_stop { false };
-    mutable std::mutex m_mutex;
-    std::vector<bool> m_loud;
-};
-
-// The client library's functions, loaded by opening a stream to the server.
-const PulseAudioFunctions* soundServerFunctions()
-{
-    PulseStream probe;
-    if (!openPulseStream("Tellora tests", PA_STREAM_PLAYBACK, "probe", kRate, 1, probe).ok())
-        return nullptr;
-    const PulseAudioFunctions* functions = probe.functions;
-    closePulseStream(probe);
-    return functions;
-}
 }
 
 TEST(PulseAudioLatency, PlayedSoundIsBufferedForAboutATenthOfASecond)
@@ -295,9 +145,9 @@ TEST(PulseAudioLatency, PauseSilencesTheSoundWithinAFifthOfASecond)
     if (!server.running())
         GTEST_SKIP() << "no PulseAudio daemon to start (package pulseaudio)";
     ::setenv("PULSE_SERVER", server.address().c_str(), 1);
-    const PulseAudioFunctions* functions = soundServerFunctions();
+    const PulseAudioFunctions* functions = testsupport::soundServerFunctions(kRate);
     ASSERT_TRUE(functions);
-    MonitorRecorder monitor(*functions);
+    MonitorRecorder monitor(*functions, kRate);
     ASSERT_TRUE(monitor.recording());
 
     // Three seconds of tone in one buffer.
