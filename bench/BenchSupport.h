@@ -110,11 +110,11 @@ public:
         }
     }
 
-    // A goal names a benchmark by its function and arguments; "/min_time:0.200" and
-    // "/repeats:9", which only say how it was run, are left out.
+    // A goal names a benchmark by its function and arguments; "/min_time:0.200",
+    // "/min_warmup_time:0.500" and "/repeats:9", which only say how it was run, are left out.
     static std::string withoutRunSettings(std::string name)
     {
-        for (const char* setting : { "/min_time:", "/repeats:" }) {
+        for (const char* setting : { "/min_time:", "/min_warmup_time:", "/repeats:" }) {
             auto at = name.find(setting);
             if (at != std::string::npos)
                 name.erase(at, name.find('/', at + 1) - at);

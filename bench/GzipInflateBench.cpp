@@ -166,12 +166,15 @@ void PiecesZlib(benchmark::State& state)
     setThroughput(state);
 }
 
+// Each side runs for a while untimed first: whichever ran first otherwise paid for the
+// body's pages and the allocator's first growth, and the ratio moved with the order.
 void registerBenchmarks()
 {
-    benchmark::RegisterBenchmark("WholeBody/decompressor", WholeBodyDecompressor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WholeBody/zlibOneShot", WholeBodyZlibOneShot)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Pieces/decompressor", PiecesDecompressor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Pieces/zlib", PiecesZlib)->Unit(benchmark::kMillisecond);
+    const double warmUp = bench::quick() ? 0 : 0.5;
+    benchmark::RegisterBenchmark("WholeBody/decompressor", WholeBodyDecompressor)->MinWarmUpTime(warmUp)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WholeBody/zlibOneShot", WholeBodyZlibOneShot)->MinWarmUpTime(warmUp)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Pieces/decompressor", PiecesDecompressor)->MinWarmUpTime(warmUp)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Pieces/zlib", PiecesZlib)->MinWarmUpTime(warmUp)->Unit(benchmark::kMillisecond);
 }
 
 const std::vector<bench::Goal> kGoals {
