@@ -36,7 +36,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -366,9 +365,7 @@ void PressToFirstSoundHeard(benchmark::State& state)
         state.SkipWithError("no PulseAudio daemon could be started (is the pulseaudio program installed?)");
         return;
     }
-    const char* previousServer = std::getenv("PULSE_SERVER");
-    const std::optional<std::string> restore = previousServer ? std::optional<std::string>(previousServer) : std::nullopt;
-    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    const testsupport::PulseServerSetting useServer(server.address());
     auto functions = testsupport::soundServerFunctions(kMonitorRate);
     std::optional<testsupport::MonitorRecorder> monitor;
     if (functions)
@@ -398,11 +395,6 @@ void PressToFirstSoundHeard(benchmark::State& state)
                     stderr, "the sound server's monitor heard no voice after %zu of the presses\n", rounds->timed.size() - loud.size());
         }
     }
-    monitor.reset();
-    if (restore)
-        ::setenv("PULSE_SERVER", restore->c_str(), 1);
-    else
-        ::unsetenv("PULSE_SERVER");
 }
 
 void EspeakNgFirstSound(benchmark::State& state)

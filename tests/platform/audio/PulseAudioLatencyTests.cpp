@@ -23,6 +23,7 @@ using namespace platform::audio;
 using Clock = std::chrono::steady_clock;
 using testsupport::MonitorRecorder;
 using testsupport::NullSinkServer;
+using testsupport::PulseServerSetting;
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(PulseAudioLatency, PlayedSoundIsBufferedForAboutATenthOfASecond)
     NullSinkServer server;
     if (!server.running())
         GTEST_SKIP() << "no PulseAudio daemon to start (package pulseaudio)";
-    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    const PulseServerSetting useServer(server.address());
 
     PulseStream stream;
     auto opened = openPulseStream("Tellora tests", PA_STREAM_PLAYBACK, "speech", 16000, 1, stream);
@@ -109,7 +110,6 @@ TEST(PulseAudioLatency, PlayedSoundIsBufferedForAboutATenthOfASecond)
     EXPECT_LE(latency, 200000u) << "a pause lets through at most a fifth of a second";
     stream.functions->simpleFlush(stream.stream, &error);
     closePulseStream(stream);
-    ::unsetenv("PULSE_SERVER");
 }
 
 // The avatar's mouth reads the meter: it must show the piece of sound being heard, not the
@@ -119,7 +119,7 @@ TEST(PulseAudioLatency, TheMeterFollowsWhatHasBeenHeard)
     NullSinkServer server;
     if (!server.running())
         GTEST_SKIP() << "no PulseAudio daemon to start (package pulseaudio)";
-    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    const PulseServerSetting useServer(server.address());
 
     // Six tenths of a second of silence, then as long a tone.
     auto samples = tone(kRate * 6 / 10, 0);
@@ -135,7 +135,6 @@ TEST(PulseAudioLatency, TheMeterFollowsWhatHasBeenHeard)
     ASSERT_TRUE(waitUntil([&] { return meterNow(*queue) == 0.0f; })) << "the meter falls once the tone has been heard";
     EXPECT_GE(secondsSince(started), 1.05);
     queue->dispose(true);
-    ::unsetenv("PULSE_SERVER");
 }
 
 // Pause is heard at once: what was handed to the server before it runs out, and no more.
@@ -144,7 +143,7 @@ TEST(PulseAudioLatency, PauseSilencesTheSoundWithinAFifthOfASecond)
     NullSinkServer server;
     if (!server.running())
         GTEST_SKIP() << "no PulseAudio daemon to start (package pulseaudio)";
-    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    const PulseServerSetting useServer(server.address());
     const PulseAudioFunctions* functions = testsupport::soundServerFunctions(kRate);
     ASSERT_TRUE(functions);
     MonitorRecorder monitor(*functions, kRate);
@@ -170,5 +169,4 @@ TEST(PulseAudioLatency, PauseSilencesTheSoundWithinAFifthOfASecond)
     ASSERT_EQ(queue->start(), noErr);
     EXPECT_TRUE(waitUntil([&] { return monitor.loudPiecesFrom(resumedAt) >= 10; }));
     queue->dispose(true);
-    ::unsetenv("PULSE_SERVER");
 }

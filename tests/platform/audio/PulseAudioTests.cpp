@@ -1,10 +1,10 @@
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/AudioSource.h"
 
+#include "support/audio/NullSinkServer.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 using namespace platform::audio;
@@ -14,10 +14,8 @@ using namespace platform::audio;
 // usual failure a queue reports, never a crash or a library that could not be found.
 TEST(PulseAudio, StreamsToAnAbsentServerFailWithTheServersReason)
 {
-    const char* previous = std::getenv("PULSE_SERVER");
-    std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     // A named server is never started on demand, so nothing here depends on the machine.
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/tellora-no-sound-server", 1);
+    const testsupport::PulseServerSetting absentServer("unix:/nonexistent/tellora-no-sound-server");
 
     auto sink = makePulseAudioSink("Tellora tests");
     auto playing = sink->open(16000, 1);
@@ -35,9 +33,4 @@ TEST(PulseAudio, StreamsToAnAbsentServerFailWithTheServersReason)
     sink->drain();
     sink->close();
     source->close();
-
-    if (saved)
-        ::setenv("PULSE_SERVER", saved->c_str(), 1);
-    else
-        ::unsetenv("PULSE_SERVER");
 }

@@ -33,6 +33,30 @@ inline std::optional<std::string> findProgram(const std::string& name)
     return std::nullopt;
 }
 
+// Points this process's sound-server clients at `address` (PULSE_SERVER) while it lives,
+// and gives the variable back its earlier value, or none, however the scope is left.
+class PulseServerSetting {
+public:
+    explicit PulseServerSetting(const std::string& address)
+    {
+        if (const char* previous = std::getenv("PULSE_SERVER"))
+            m_previous = previous;
+        ::setenv("PULSE_SERVER", address.c_str(), 1);
+    }
+    ~PulseServerSetting()
+    {
+        if (m_previous)
+            ::setenv("PULSE_SERVER", m_previous->c_str(), 1);
+        else
+            ::unsetenv("PULSE_SERVER");
+    }
+    PulseServerSetting(const PulseServerSetting&) = delete;
+    PulseServerSetting& operator=(const PulseServerSetting&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
 // The daemon, ended with the object. Clients find it through PULSE_SERVER=address().
 class NullSinkServer {
 public:
