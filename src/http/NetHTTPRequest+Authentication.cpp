@@ -10,6 +10,7 @@
 #include "http/NetHTTPRequest.h"
 
 #include "http/NetHTTPRequestInternal.h"
+#include "platform/net/RedirectCredentials.h"
 #include "platform/security/Keychain.h"
 
 using namespace platform;
@@ -219,7 +220,7 @@ bool NetHTTPRequest::isSameOriginAsOriginalURL() const
 {
     if (!m_originalURL || !m_url)
         return true;
-    return m_originalURL->scheme() == m_url->scheme() && m_originalURL->host() == m_url->host() && m_originalURL->port() == m_url->port();
+    return platform::net::sameOrigin(*m_originalURL, *m_url);
 }
 
 void NetHTTPRequest::addBasicAuthenticationHeaderWithUsername_andPassword(const std::string& username, const std::string& password)

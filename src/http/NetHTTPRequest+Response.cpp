@@ -12,6 +12,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UUID.h"
 #include "platform/net/CookieJar.h"
+#include "platform/net/RedirectCredentials.h"
 #include "platform/net/WebAddress.h"
 
 #include <cerrno>
@@ -55,11 +56,6 @@ Result<void> replaceFile(const std::string& from, const std::string& to)
 Error moveError(const std::string& from, const std::string& to, const Error& underlying)
 {
     return NetHTTPRequest::errorWithCode(NetFileManagementError, format("Failed to move file from '%@' to '%@'", from, to), &underlying);
-}
-
-bool sameOrigin(const net::URL& a, const net::URL& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
 }
 
 }
@@ -256,10 +252,12 @@ bool NetHTTPRequest::willRedirect()
     bool keepsMethod = status == 307 || ((status == 301 || status == 302) && m_shouldUseRFC2616RedirectBehaviour);
     if (keepsMethod) {
         applyCookieHeader();
-        // The headers go again, built for the new place: a cookie or a Basic login meant
-        // for this host never travels to another.
+        // The headers go again, built for the new place: the cookie is made again for it,
+        // and a login meant for this origin never travels to another.
         m_requestHeaders.remove("Cookie");
-        if (!target || !m_url || !sameOrigin(*target, *m_url))
+        if (target && m_url)
+            platform::net::dropCredentialsForRedirect(m_requestHeaders, *m_url, *target);
+        else
             m_requestHeaders.remove("Authorization");
         m_haveBuiltRequestHeaders = false;
     } else {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace httptest;
 using peers::Answer;
 using peers::OriginServer;
@@ -165,6 +167,43 @@ TEST_F(NetHTTPResponseTest, RedirectToAnotherHostCarriesNoLoginAndNoCookieOfTheF
     auto atOther = other.requests().at(0);
     EXPECT_FALSE(atOther.header("Authorization"));
     EXPECT_FALSE(atOther.header("Cookie"));
+}
+
+// The redirects that keep the request's fields (307, and 301 and 302 under the RFC's
+// rule) keep none of its credentials on the way to another origin; 303 keeps only the
+// agent and Accept anyway, and 308 is not followed.
+TEST_F(NetHTTPResponseTest, RedirectToAnotherOriginDropsTheCredentialFields)
+{
+    OriginServer first;
+    OriginServer second;
+    const char* credentials[] = { "Authorization", "Proxy-Authorization" };
+    for (int status : { 301, 302, 303, 307, 308 }) {
+        for (bool cross : { false, true }) {
+            SCOPED_TRACE(std::to_string(status) + (cross ? " to another origin" : " within the origin"));
+            const std::string path = "/" + std::to_string(status) + (cross ? "-cross" : "-same");
+            OriginServer& target = cross ? second : first;
+            first.route(path, Answer::redirect(status, target.url(path + "-landed")));
+            target.route(path + "-landed", Answer::text("landed"));
+            auto request = get(first.url(path));
+            request->setShouldUseRFC2616RedirectBehaviour(true);
+            request->addRequestHeader_value("Authorization", "Bearer service-key");
+            request->addRequestHeader_value("Proxy-Authorization", "Basic cHJveHk6cHc=");
+            request->addRequestHeader_value("Cookie", "session=secret");
+            ASSERT_TRUE(run(request, std::make_shared<RecordingDelegate>()));
+            auto requests = target.requests();
+            auto landed = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path() == path + "-landed"; });
+            if (status == 308) {
+                EXPECT_EQ(landed, requests.end());
+                continue;
+            }
+            EXPECT_EQ(request->responseString(), "landed");
+            ASSERT_NE(landed, requests.end());
+            const bool keepsFields = status != 303;
+            for (const char* name : credentials)
+                EXPECT_EQ(landed->header(name).has_value(), keepsFields && !cross) << name;
+            EXPECT_FALSE(landed->header("Cookie")) << "the cookie is made again for each place";
+        }
+    }
 }
 
 TEST_F(NetHTTPResponseTest, DelegateMayChooseWhereARedirectGoes)

@@ -7,6 +7,7 @@
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlSupport.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/RedirectCredentials.h"
 #include "platform/net/WebAddress.h"
 
 #include <algorithm>
@@ -480,6 +481,11 @@ void URLConnection::followRedirect()
             location = withFragment;
     }
     next.setURL(*location);
+    {
+        HTTPHeaders fields = next.allHTTPHeaderFields();
+        dropCredentialsForRedirect(fields, m_currentRequest.url(), *location);
+        next.setAllHTTPHeaderFields(fields);
+    }
     int status = redirect.statusCode();
     if (status == 303 || ((status == 301 || status == 302) && next.httpMethod() == "POST")) {
         // The body and the fields that described it go; the rest stays.

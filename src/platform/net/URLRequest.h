@@ -55,6 +55,7 @@ public:
     void setHTTPMethod(std::string method) { m_method = std::move(method); }
 
     const HTTPHeaders& allHTTPHeaderFields() const { return m_headers; }
+    void setAllHTTPHeaderFields(HTTPHeaders fields) { m_headers = std::move(fields); }
     std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const { return m_headers.get(name); }
     // Replaces the field (an empty value removes it, as the platform did).
     void setValueForHTTPHeaderField(std::string_view value, std::string_view name);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -237,6 +238,37 @@ TEST(URLConnection, FollowsRedirectsOnlyWithinHTTP)
     URLConnection::create(requestFor(server.url("/a")), stopped);
     ASSERT_TRUE(nettest::runUntil([&] { return stopped->outcomes > 0; }));
     EXPECT_EQ(stopped->events, (std::vector<std::string> { "redirect 302 " + server.url("/b"), "response 302", "finished" }));
+}
+
+// A login, a cookie or a proxy login set for one origin never reaches another through a
+// redirect; within the origin they go on.
+TEST(URLConnection, RedirectToAnotherOriginDropsTheCredentialFields)
+{
+    OriginServer first;
+    OriginServer second;
+    const char* credentials[] = { "Authorization", "Cookie", "Proxy-Authorization" };
+    for (int status : { 301, 302, 303, 307, 308 }) {
+        for (bool cross : { false, true }) {
+            SCOPED_TRACE(std::to_string(status) + (cross ? " to another origin" : " within the origin"));
+            const std::string path = "/" + std::to_string(status) + (cross ? "-cross" : "-same");
+            OriginServer& target = cross ? second : first;
+            first.route(path, Answer::redirect(status, target.url(path + "-landed")));
+            target.route(path + "-landed", Answer::text("landed"));
+            URLRequest request = requestFor(first.url(path));
+            request.setHTTPShouldHandleCookies(false);
+            request.setValueForHTTPHeaderField("Bearer service-key", "Authorization");
+            request.setValueForHTTPHeaderField("session=secret", "Cookie");
+            request.setValueForHTTPHeaderField("Basic cHJveHk6cHc=", "Proxy-Authorization");
+            request.setValueForHTTPHeaderField("kept", "X-Other");
+            EXPECT_EQ(load(request)->body, "landed");
+            auto requests = target.requests();
+            auto landed = std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path() == path + "-landed"; });
+            ASSERT_NE(landed, requests.end());
+            for (const char* name : credentials)
+                EXPECT_EQ(landed->header(name).has_value(), !cross) << name;
+            EXPECT_EQ(landed->header("X-Other"), "kept");
+        }
+    }
 }
 
 // Servers write the place as the web writes links: it is escaped as browsers escape it.
