@@ -4,12 +4,11 @@
 #include "platform/foundation/Thread.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -29,56 +28,87 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path)
+struct Descriptor {
+    int fd { -1 };
+    Descriptor() = default;
+    explicit Descriptor(int value) : fd(value) { }
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) { }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+Error throughALink(const std::string& path, const std::string& part)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return refusal(HandedOverFile::ReachedThroughALink, nameOf(path) + " is reached through the link " + part + " and was not opened.");
 }
 
-std::optional<std::string> realPath(const std::string& path)
+// Opens the file at `path` one part at a time, none of them followed if it is a link:
+// the file read is the one the path names, not one a link put in its place or leads to
+// (a key beside it, a folder elsewhere).
+Result<Descriptor> openWithoutLinks(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved))
-        return std::nullopt;
-    return std::string(resolved);
-}
-
-// The file the name stands for: the name itself, or the end of its links when that lies
-// in the same folder.
-Result<std::string> fileToOpen(const std::string& path)
-{
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0)
-        return Error::fromErrno("lstat " + path, errno);
-    if (!S_ISLNK(link.st_mode))
-        return path;
-    auto target = realPath(path);
-    if (!target)
-        return Error::fromErrno("realpath " + path, errno);
-    auto folder = realPath(folderOf(path));
-    const std::string inside = folder ? (*folder == "/" ? *folder : *folder + "/") : std::string();
-    if (!folder || target->rfind(inside, 0) != 0)
-        return refusal(HandedOverFile::LeadsOutOfItsFolder,
-            nameOf(path) + " leads to " + *target + ", outside the folder it was handed over in, and was not opened.");
-    return *target;
+    if (path.empty())
+        return Error::fromErrno("open " + path, ENOENT);
+    // A relative path (from the command line) starts where the program was started.
+    const bool relative = path.front() != '/';
+    Descriptor folder;
+    if (!relative) {
+        folder = Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd < 0)
+            return Error::fromErrno("open /", errno);
+    }
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start && path.compare(start, end - start, ".") != 0)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.empty())
+        return refusal(HandedOverFile::NotARegularFile, nameOf(path) + " is not a regular file and was not opened.");
+    std::string walked = relative ? std::string() : std::string("/");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const int at = relative && i == 0 ? AT_FDCWD : folder.fd;
+        const bool last = i + 1 == parts.size();
+        walked += (walked.empty() || walked.back() == '/' ? "" : "/") + parts[i];
+        // The file itself is opened without waiting (a pipe's open would wait for a writer).
+        const int flags = last ? O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
+        Descriptor next(::openat(at, parts[i].c_str(), flags));
+        if (next.fd < 0) {
+            if (errno == ELOOP)
+                return throughALink(path, walked);
+            return Error::fromErrno("open " + path, errno);
+        }
+        if (!last) {
+            struct stat info;
+            if (::fstat(next.fd, &info) != 0)
+                return Error::fromErrno("fstat " + path, errno);
+            if (S_ISLNK(info.st_mode))
+                return throughALink(path, walked);
+            if (!S_ISDIR(info.st_mode))
+                return Error::fromErrno("open " + path, ENOTDIR);
+        }
+        folder = std::move(next);
+    }
+    return folder;
 }
 
 }
 
 Result<Data> HandedOverFile::readNow(const std::string& path, std::size_t maxBytes)
 {
-    const std::string file = TRY(fileToOpen(path));
-    // Opened without waiting (a pipe's open would wait for a writer) and without following
-    // a link put in its place meanwhile.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return Error::fromErrno("open " + path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
+    Descriptor file = TRY(openWithoutLinks(path));
+    const int fd = file.fd;
     struct stat info;
     if (::fstat(fd, &info) != 0)
         return Error::fromErrno("fstat " + path, errno);

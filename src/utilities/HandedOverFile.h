@@ -3,9 +3,10 @@
 // HandedOverFile: reads a file a person handed to the application (from the desktop or
 // the command line) without trusting what lies at its name. Only a regular file is read:
 // a pipe, a device or a folder is refused before a byte is read, so nothing can hold the
-// reader or feed it without end. A symbolic link is followed only to a file in the folder
-// the link lies in; one that leads out of it (to a key, a device) is refused with a
-// message naming where it leads. The size is checked before reading, and the read itself
+// reader or feed it without end. No part of the path is followed if it is a symbolic
+// link: a link in the file's place, or a folder on the way that is one, could lead to a
+// key or a device, so such a path is refused with a message naming the link. The size is
+// checked before reading, and the read itself
 // runs on a worker within a time limit, so a slow disk never holds up the run loop.
 
 #include "platform/foundation/Result.h"
@@ -20,7 +21,7 @@ class HandedOverFile {
 public:
     // The error codes of a refusal the person is told about (other failures, a missing
     // file, carry the system's error).
-    enum Refusal : long { NotARegularFile = 1, LeadsOutOfItsFolder = 2, TooLarge = 3, TookTooLong = 4 };
+    enum Refusal : long { NotARegularFile = 1, ReachedThroughALink = 2, TooLarge = 3, TookTooLong = 4 };
     static constexpr const char* kErrorDomain = "HandedOverFile";
 
     // The checks and the read on the calling thread.

@@ -250,8 +250,8 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
     ASSERT_TRUE(FileManager::writeText(upper, "shouting").ok());
     // Handed-over files above 10 MiB do not become documents.
     ASSERT_TRUE(FileManager::writeData(large, std::string(10 * 1024 * 1024 + 1, 'a')).ok());
-    // Nor does what is no plain file, or a link out of its folder: a pipe would hold the
-    // reader for good, a device feed it without end, a key become a document unseen.
+    // Nor does what is no plain file, or a link: a pipe would hold the reader for good, a
+    // device feed it without end, a key become a document unseen.
     std::string pipe = path::appendingPathComponent(folder, "pipe.txt");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string zeros = path::appendingPathComponent(folder, "zeros.txt");
@@ -285,10 +285,8 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
         { net::URL::fileURL(path::appendingPathComponent(folder, "missing.txt")).absoluteString(), Outcome::Nothing, "" },
         { net::URL::fileURL(large).absoluteString(), Outcome::TooLarge, "The file is too large to open as a document." },
         { net::URL::fileURL(pipe).absoluteString(), Outcome::TooLarge, "pipe.txt is not a regular file and was not opened." },
-        { net::URL::fileURL(zeros).absoluteString(), Outcome::TooLarge,
-            "zeros.txt leads to /dev/zero, outside the folder it was handed over in" },
-        { net::URL::fileURL(keyLink).absoluteString(), Outcome::TooLarge,
-            "key.txt leads to " + path::appendingPathComponent(std::filesystem::canonical(secretFolder).string(), "id_key") },
+        { net::URL::fileURL(zeros).absoluteString(), Outcome::TooLarge, "zeros.txt is reached through the link " + zeros },
+        { net::URL::fileURL(keyLink).absoluteString(), Outcome::TooLarge, "key.txt is reached through the link " + keyLink },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
