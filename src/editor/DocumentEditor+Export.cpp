@@ -10,13 +10,14 @@
 // is loaded as a string without a base address, so the page can reach no local file and
 // its relative links resolve against nothing. A document may hold text from anywhere
 // (pasted pages, imported files), so the preview shows it as text: HTML written into the
-// document is not passed through, links keep only web and relative addresses, and the page
-// the preview loads runs no script of its own (its content security policy forbids them;
-// the application's own scripts still reach it).
+// document is not passed through, pictures and links keep only web and relative addresses
+// (PreviewHTMLFilter), and the page the preview loads runs no script of its own (its
+// content security policy forbids them; the application's own scripts still reach it).
 
 #include "editor/DocumentEditor.h"
 #include "editor/MarkdownPreviewPage.h"
 #include "editor/PDFHelper.h"
+#include "editor/PreviewHTMLFilter.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -53,48 +54,6 @@ constexpr const char* kPreviewFileName = "scribelpreview.html";
 // pseudo-protocols.
 constexpr int kMarkdownFlags = MKD_NOHTML | MKD_SAFELINK | MKD_NO_EXT;
 
-// Whether a picture's address is a web or a relative one. The safe-link flag covers links
-// only: a picture may name any scheme (script, data, file). An entity before the first
-// slash could hide a colon, so it counts as a scheme too.
-bool isWebOrRelativePicture(std::string_view address)
-{
-    for (std::string_view web : { "http://", "https://" }) {
-        if (address.size() >= web.size() && text::toLowerASCII(std::string(address.substr(0, web.size()))) == web)
-            return true;
-    }
-    const std::size_t firstPart = address.find_first_of("/?#");
-    return address.substr(0, firstPart).find_first_of(":&") == std::string_view::npos;
-}
-
-// The renderer's own picture elements (raw HTML is escaped, so every element is its own)
-// with any other address become their alternative text; the rest is appended as it is.
-void appendWithoutUnsafePictures(std::string_view html, std::string& kept)
-{
-    static constexpr std::string_view kOpen = "<img src=\"";
-    std::size_t from = 0;
-    for (std::size_t at; (at = html.find(kOpen, from)) != std::string::npos;) {
-        const std::size_t valueEnd = html.find('"', at + kOpen.size());
-        const std::size_t tagEnd = html.find('>', at);
-        if (valueEnd == std::string::npos || tagEnd == std::string::npos || valueEnd > tagEnd)
-            break;
-        kept.append(html, from, at - from);
-        const std::string_view address(html.data() + at + kOpen.size(), valueEnd - at - kOpen.size());
-        if (isWebOrRelativePicture(address)) {
-            kept.append(html, at, tagEnd + 1 - at);
-        } else {
-            const std::string_view tag(html.data() + at, tagEnd - at);
-            static constexpr std::string_view kAlt = " alt=\"";
-            if (const std::size_t alt = tag.find(kAlt); alt != std::string_view::npos) {
-                const std::size_t altEnd = tag.find('"', alt + kAlt.size());
-                kept.append(
-                    tag.substr(alt + kAlt.size(), altEnd == std::string_view::npos ? std::string_view::npos : altEnd - alt - kAlt.size()));
-            }
-        }
-        from = tagEnd + 1;
-    }
-    kept.append(html, from);
-}
-
 // A text's HTML as the renderer made it, in the renderer's own buffer (alive as long as
 // this is): a stream to collect it would grow and copy megabytes of it in steps.
 class RenderedMarkdown {
@@ -119,14 +78,14 @@ public:
     RenderedMarkdown(const RenderedMarkdown&) = delete;
     RenderedMarkdown& operator=(const RenderedMarkdown&) = delete;
 
-    // The preview's HTML: unsafe pictures dropped, ended by a line break as the renderer
-    // ends a page it writes out; nothing for an empty page.
+    // The preview's HTML: pictures and links of other addresses dropped, ended by a line
+    // break as the renderer ends a page it writes out; nothing for an empty page.
     std::size_t previewSize() const { return m_html.empty() ? 0 : m_html.size() + 1; }
     void appendPreviewHTML(std::string& out) const
     {
         if (m_html.empty())
             return;
-        appendWithoutUnsafePictures(m_html, out);
+        appendFilteredPreviewHTML(m_html, out);
         out.push_back('\n');
     }
 

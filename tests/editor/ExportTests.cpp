@@ -81,7 +81,7 @@ TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
         const char* present;
     };
     const Case cases[] = {
-        { "<script>alert(1)</script>", "<script>", "&lt;script>" },
+        { "<script>alert(1)</script>", "<script>", "&lt;script&gt;" },
         { "a <img src=x onerror=alert(2)> b", "<img src=x", "&lt;img" },
         { "[link](javascript:alert(3))", "href=\"javascript:", "[link](javascript:alert(3))" },
         { "[web](https://a.test/) and [here](notes/page)", "javascript:", "<a href=\"https://a.test/\">web</a>" },
@@ -90,6 +90,11 @@ TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
         { "![x](JavaScript:alert(5))", "<img", "<p>x" },
         { "![svg](data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=)", "src=\"data:", "<p>svg</p>" },
         { "![a](https://a.test/a.png) ![b](pictures/b.png)", "javascript:", "<img src=\"pictures/b.png\"" },
+        // A ">" inside an address ends no element: the pictures after it are judged too.
+        { "![a](a>b) ![x](javascript:alert(1))", "javascript:", "<img src=\"a&gt;b\"" },
+        { "![a](a>b) ![f](file:///etc/passwd) ![s](data:image/svg+xml,<svg/>)", "src=\"file:", "f s" },
+        { "![a](a\">b) ![x](vbscript:x)", "vbscript:", "x</p>" },
+        { "[mail](mailto:a@b.test) [site](//elsewhere.test/x) [top](#top)", "href=\"//", "<a href=\"#top\">top</a>" },
     };
     Editor editor;
     for (const Case& test : cases) {
