@@ -5,7 +5,8 @@
 // Every mail and the print save the document first so that "<title>.txt" is current. A
 // mail attaches its file only when the file could be written and read back.
 //
-// The document's Markdown shows as HTML in pane 3. The HTML goes through the file
+// The document's Markdown shows as HTML in pane 3, made on a worker (MarkdownPreviewMaker)
+// so that a costly text never holds the window. The HTML goes through the file
 // "scribelpreview.html" in the temporary folder (replaced atomically at every preview) and
 // is loaded as a string without a base address, so the page can reach no local file and
 // its relative links resolve against nothing. A document may hold text from anywhere
@@ -15,6 +16,7 @@
 // content security policy forbids them; the application's own scripts still reach it).
 
 #include "editor/DocumentEditor.h"
+#include "editor/MarkdownPreviewMaker.h"
 #include "editor/MarkdownPreviewPage.h"
 #include "editor/PDFHelper.h"
 #include "editor/PreviewHTMLFilter.h"
@@ -50,6 +52,7 @@ constexpr const char* kSignature = " <br/><br/> %@";
 constexpr const char* kSentFrom = "Sent from Tellora App";
 constexpr const char* kAppendedText = "Text copied to your current document in Writing Tool";
 constexpr const char* kPreviewFileName = "scribelpreview.html";
+constexpr const char* kPreviewTooCostly = "This document is too costly to preview: its HTML could not be made in time.";
 // No raw HTML, no link whose address is neither a web nor a relative one, no
 // pseudo-protocols.
 constexpr int kMarkdownFlags = MKD_NOHTML | MKD_SAFELINK | MKD_NO_EXT;
@@ -263,11 +266,28 @@ std::string DocumentEditor::markdownHTML(const std::string& text)
     return html;
 }
 
-void DocumentEditor::previewMarkDownHTML_webView(const std::string& text, WebView& webView)
+void DocumentEditor::previewMarkDownHTML_webView(const std::string& text, const std::shared_ptr<WebView>& webView)
 {
-    if (webView.isLoading())
-        webView.stopLoading();
-    webView.loadHTMLString_baseURL(markdownPreviewPage(text), std::nullopt);
+    m_previewWebView = webView;
+    if (!m_previewMaker) {
+        // The maker is the editor's own and goes with it, so its callbacks find it here.
+        m_previewMaker = std::make_unique<MarkdownPreviewMaker>(
+            [this](std::string page) {
+                auto web = m_previewWebView.lock();
+                if (!web)
+                    return;
+                if (web->isLoading())
+                    web->stopLoading();
+                web->loadHTMLString_baseURL(page, std::nullopt);
+            },
+            [this] { m_roles.window.showPaneNotice(3, kPreviewTooCostly, 5.0); });
+    }
+    m_previewMaker->make(text);
+}
+
+bool DocumentEditor::isPreviewUnderway() const
+{
+    return m_previewMaker && m_previewMaker->isUnderway();
 }
 
 std::string markdownPreviewPage(const std::string& text)

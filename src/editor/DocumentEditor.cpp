@@ -11,6 +11,7 @@
 // pending: every change withdraws the previous one and schedules a new one 2 seconds later.
 
 #include "editor/DocumentEditor.h"
+#include "editor/MarkdownPreviewMaker.h"
 
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"

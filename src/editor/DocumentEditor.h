@@ -31,6 +31,8 @@ class View;
 class WebView;
 }
 
+class MarkdownPreviewMaker;
+
 class DocumentEditor {
 public:
     static constexpr long kNoOpenDocumentTag = 555555;
@@ -205,7 +207,10 @@ public:
 
     // ---- Preview and export ----
     void previewHTMLScribel();
-    static void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
+    // Makes the page on a worker and loads it into `webView` when it comes (the newest text
+    // asked for wins); says so in pane 3 when the page is too costly to make.
+    void previewMarkDownHTML_webView(const std::string& text, const std::shared_ptr<platform::WebView>& webView);
+    bool isPreviewUnderway() const;
     // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
     // only web and relative addresses.
     static std::string markdownHTML(const std::string& text);
@@ -261,4 +266,6 @@ private:
     int m_noteOriginX { 300 };
     int m_noteOriginY { 200 };
     std::optional<WindowFrames> m_fullPaneFrames;
+    std::unique_ptr<MarkdownPreviewMaker> m_previewMaker;
+    std::weak_ptr<platform::WebView> m_previewWebView;
 };

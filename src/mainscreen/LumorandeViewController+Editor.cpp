@@ -149,7 +149,7 @@ public:
             third->views().browserView->setFrame(frame);
         }
         if (third->views().webView)
-            DocumentEditor::previewMarkDownHTML_webView(text, *third->views().webView);
+            m_c.documentEditor().previewMarkDownHTML_webView(text, third->views().webView);
         if (third->views().title)
             third->views().title->setText(title);
         m_c.paneLayout().resizeWebViews();

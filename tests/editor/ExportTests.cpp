@@ -17,6 +17,8 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/WebView.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -54,6 +56,7 @@ TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
     Editor editor;
     editor.text().setText("# Title\n\nSome *words*.");
     editor.document().previewHTMLScribel();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !editor.document().isPreviewUnderway(); }));
     editor.env.time.advance(1);
 
     auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.screen.paneWebView(3));
@@ -70,6 +73,7 @@ TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
 
     editor.text().setText("");
     editor.document().previewHTMLScribel();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !editor.document().isPreviewUnderway(); }));
     EXPECT_EQ(FileManager::readText(Folders::temporary() + "/scribelpreview.html").value(), "");
 }
 
@@ -101,6 +105,7 @@ TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
         SCOPED_TRACE(test.markdown);
         editor.text().setText(test.markdown);
         editor.document().previewHTMLScribel();
+        ASSERT_TRUE(testsupport::runUntil([&] { return !editor.document().isPreviewUnderway(); }));
         editor.env.time.advance(1);
         auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.screen.paneWebView(3));
         ASSERT_TRUE(web);
