@@ -12,8 +12,6 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
-# International host names in the web's addresses (IDNA, UTS #46).
-pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 # The HTTP engine (opened on first use, below).
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # The desktop's proxy settings (GSettings) and the proxy script interpreter.

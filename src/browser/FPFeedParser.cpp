@@ -93,8 +93,6 @@ std::optional<std::string> decodedBase64Text(std::string_view encoded)
 std::string resolvedLink(const std::string& link, const std::string& base)
 {
     std::string trimmed = text::trimWhitespaceAndNewlines(link);
-    if (net::URL::parse(trimmed))
-        return trimmed;
     auto baseURL = net::URL::parse(base);
     auto resolved = baseURL ? net::parseWebAddress(trimmed, *baseURL) : net::parseWebAddress(trimmed);
     return resolved ? resolved->absoluteString() : link;
@@ -843,8 +841,9 @@ std::optional<Date> FPFeedParser::dateFromRFC3339String(const std::string& text)
 
 std::optional<std::string> FPFeedParser::linkFromAtomLinkAttributes(const Dictionary& attributes)
 {
+    // A link without a relation is an alternate one (RFC 4287, 4.2.7.2).
     auto rel = attributes.find("rel");
-    if (rel == attributes.end() || !rel->second.isString() || rel->second.asString() != "alternate")
+    if (rel != attributes.end() && (!rel->second.isString() || rel->second.asString() != "alternate"))
         return std::nullopt;
     auto href = attributes.find("href");
     if (href == attributes.end() || !href->second.isString())

@@ -6,12 +6,12 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
-#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 
 #include <initializer_list>
 
@@ -43,7 +43,7 @@ std::shared_ptr<ReadLaterImages> ReadLaterImages::start(
         auto parts = text::components(list, ",");
         for (std::size_t i = 0; i < parts.size() && i < kMaxImages; ++i) {
             if (endsWithOneOf(parts[i], { ".png", ".jpg", ".jpeg", ".PNG", ".JPG", ".JPEG" }))
-                sources.push_back({ static_cast<int>(i), escapeLegacy(parts[i]) });
+                sources.push_back({ static_cast<int>(i), parts[i] });
         }
     }
     std::shared_ptr<ReadLaterImages> images(new ReadLaterImages(identifier, std::move(sources), std::move(finished)));
@@ -71,7 +71,7 @@ void ReadLaterImages::fetchNext()
     std::weak_ptr<ReadLaterImages> weak = weak_from_this();
     while (m_next < m_sources.size()) {
         const Source source = m_sources[m_next++];
-        auto url = net::URL::parse(source.address);
+        auto url = net::parseWebAddress(source.address);
         if (!url || !url->isHTTPFamily())
             continue;
         m_download = BodyDownload::start(net::URLRequest(*url), kMaxImageBytes, [weak, source](std::optional<Data> bytes) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "utilities/HTMLText.h"
 
 #include <optional>
@@ -54,11 +55,9 @@ bool isInsideDocuments(const std::string& path)
 // local files, unknown schemes) gets no tile.
 std::optional<std::string> tileLink(const std::string& address)
 {
-    if (auto url = net::URL::parse(address)) {
-        if (url->scheme() == "http" || url->scheme() == "https")
-            return address;
-        if (url->isFileURL() && isInsideDocuments(url->path()))
-            return address;
+    if (auto url = net::parseWebAddress(address)) {
+        if (url->isHTTPFamily() || (url->isFileURL() && isInsideDocuments(url->path())))
+            return url->absoluteString();
         return std::nullopt;
     }
     if (text::hasPrefix(address, "/") && isInsideDocuments(address))

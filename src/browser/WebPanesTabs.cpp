@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -71,7 +72,7 @@ std::optional<net::URLRequest> historyRequest(const std::string& entry)
             return std::nullopt;
         return browser::pageRequest(net::URL::fileURL(entry), net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 60);
     }
-    auto url = net::URL::parse(entry);
+    auto url = net::parseWebAddress(entry);
     if (!url)
         return std::nullopt;
     return browser::pageRequest(*url);

@@ -91,6 +91,7 @@ const char* kAtom = R"(<?xml version="1.0" encoding="utf-8"?>
  </entry>
  <entry>
   <title>Second</title>
+  <link rel="enclosure" href="http://log.example/tune.mp3"/>
   <link href="http://log.example/no-rel"/>
   <content>Body two</content>
   <published>2003-12-13T18:30:02.25Z</published>
@@ -121,7 +122,8 @@ TEST(FeedParser, RSSChannelAndItemsReachTheDelegateInOrder)
     EXPECT_EQ(r.items[1].date->secondsSince1970, 1055238060);
 }
 
-TEST(FeedParser, AtomLinksNeedTheAlternateRelation)
+// An Atom link is the entry's when its relation is "alternate" or it names none.
+TEST(FeedParser, AtomLinksAreTheAlternateOnesOrThoseWithoutARelation)
 {
     Recorder r;
     r.parse(kAtom);
@@ -131,7 +133,7 @@ TEST(FeedParser, AtomLinksNeedTheAlternateRelation)
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.items[0].link, "http://log.example/1");
     EXPECT_EQ(r.items[0].date->secondsSince1970, 1071340202);
-    EXPECT_FALSE(r.items[1].link);
+    EXPECT_EQ(r.items[1].link, "http://log.example/no-rel");
     EXPECT_EQ(r.items[1].summary, "Body two");
     ASSERT_TRUE(r.items[1].date);
     EXPECT_DOUBLE_EQ(r.items[1].date->secondsSince1970, 1071340202.25);
@@ -270,6 +272,9 @@ TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
             "</item></channel></rss>",
             { { "info.link", "http://xn--mnchen-3ya.example/Caf%C3%A9" },
                 { "item0.link", "http://127.0.0.1/my%20file.html?tag%5B%5D=a%7Cb&off=50%25" } } },
+        { "a same-scheme link without slashes is relative to the feed's address",
+            "<rss><channel><link>http:/example.com/</link><item><link>http:other.test/p</link></item></channel></rss>",
+            { { "info.link", "http://127.0.0.1/example.com/" }, { "item0.link", "http://127.0.0.1/other.test/p" } } },
         { "absolute links stay as written", "<rss><channel><item><link>https://other.test/x%20y</link></item></channel></rss>",
             { { "item0.link", "https://other.test/x%20y" } } },
         // HTML's character entities are read; a declared or unknown entity still fails the feed.

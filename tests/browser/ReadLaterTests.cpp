@@ -211,6 +211,45 @@ TEST(ReadLater, ImagesDroppedWithTheirCopyStopComingAndWriteNothing)
     EXPECT_FALSE(finished);
 }
 
+// The page lists its pictures' addresses as its document holds them: raw spaces, letters,
+// brackets and bars, or escapes already made. Each is asked for once, escaped as browsers
+// escape it, and lands in its place.
+TEST(ReadLater, PicturesWhoseAddressesHoldRawCharactersAreFetched)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto picture = Image::load(std::string(TELLORA_RESOURCES_DIR) + "/Default.png");
+    ASSERT_TRUE(picture);
+    auto png = picture.value()->pngData().value();
+    peers::OriginServer server;
+    server.setHandler([&](const peers::RecordedRequest&) { return peers::Answer::text(std::string(png.begin(), png.end()), "image/png"); });
+    const std::pair<const char*, const char*> sources[] = {
+        { "/img/a b.png", "/img/a%20b.png" },
+        { "/img/caf\u00e9.png", "/img/caf%C3%A9.png" },
+        { "/img/x[1]|^.png", "/img/x%5B1%5D%7C%5E.png" },
+        { "/img/made%20already.png", "/img/made%20already.png" },
+    };
+    std::string list;
+    for (const auto& [raw, asked] : sources)
+        list += server.url(raw) + ",";
+    const std::string identifier = makeUUIDString();
+    const std::string folder = Folders::documents() + "/.lumorande_docs/" + identifier;
+    ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
+    bool finished = false;
+    auto images = ReadLaterImages::start(list, identifier, [&] { finished = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return finished; }));
+
+    std::vector<std::string> asked;
+    for (const auto& request : server.requests())
+        asked.push_back(request.target);
+    std::vector<std::string> expected;
+    for (const auto& source : sources)
+        expected.emplace_back(source.second);
+    EXPECT_EQ(asked, expected);
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+        EXPECT_TRUE(FileManager::fileExists(folder + "/readLaterIMG-" + std::to_string(i) + ".png")) << sources[i].first;
+    }
+}
+
 TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
 {
     peers::OriginServer server;

@@ -114,6 +114,9 @@ TEST(TopSites, LibraryTextIsEscapedAndLinksStayToWebPagesAndLibraryFiles)
         { "<script>alert(1)</script>", "http://a.test/", makeUUIDString(), true, ">&lt;script&gt;alert(1)&lt;/script&gt;...</a>" },
         { "quote", "http://a.test/'onmouseover='alert(1)", makeUUIDString(), true, "href='http://a.test/&#39;onmouseover=&#39;alert(1)'" },
         { "bad folder", "http://a.test/", "../../etc", true, "<img src='' height" },
+        // Addresses as the web writes them get their tile, escaped as browsers escape them.
+        { "raw path", "http://a.test/caf\u00e9 [x]|y^", makeUUIDString(), true, "href='http://a.test/caf%C3%A9%20%5Bx%5D%7Cy%5E'" },
+        { "raw query", "https://b.test/?tag[]=x", makeUUIDString(), true, "href='https://b.test/?tag%5B%5D=x'" },
         { "offline copy", "file://" + documents + "/saved/page.html", makeUUIDString(), true,
             "href='file://" + documents + "/saved/page.html'" },
         { "offline path", documents + "/saved/page.html", makeUUIDString(), true, "href='" + documents + "/saved/page.html'" },

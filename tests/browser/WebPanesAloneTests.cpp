@@ -256,6 +256,25 @@ TEST(WebPanesAlone, EachNewPageGoesIntoItsPanesHistoryAndTellsTheScreen)
     EXPECT_EQ(alone.roles.timesHeard("historyChanged"), 3);
 }
 
+// An entry kept as the web wrote it (a space, a letter, brackets, a bar or a caret) opens,
+// escaped as browsers escape it.
+TEST(WebPanesAlone, GoingBackOpensAnEntryWrittenAsTheWebWritesIt)
+{
+    const std::pair<const char*, const char*> entries[] = {
+        { "http://a.test/my page.html", "http://a.test/my%20page.html" },
+        { "http://a.test/caf\u00e9", "http://a.test/caf%C3%A9" },
+        { "http://a.test/d.html?tag[]=x|y^", "http://a.test/d.html?tag%5B%5D=x%7Cy%5E" },
+    };
+    for (const auto& [entry, opened] : entries) {
+        SCOPED_TRACE(entry);
+        AlonePanes alone;
+        alone.panes.pane(1)->history().push(entry);
+        alone.loadAndFinish(1, "http://b.test/");
+        alone.panes.browserBack(1);
+        EXPECT_EQ(alone.shownIn(1), opened);
+    }
+}
+
 TEST(WebPanesAlone, GoingBackLoadsTheEntryBeforeOutOfTheReader)
 {
     AlonePanes alone;

@@ -12,6 +12,7 @@
 #include "platform/gtk/WebKitSession.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/WebAddress.h"
 
 #include <libsoup/soup.h>
 #include <webkit/webkit.h>
@@ -162,7 +163,7 @@ ScriptValue scriptValueOf(JSCValue* value)
 net::URLRequest requestFrom(WebKitURIRequest* source)
 {
     const char* uri = webkit_uri_request_get_uri(source);
-    auto url = net::URL::parse(uri ? uri : "");
+    auto url = net::parseWebAddress(uri ? uri : "");
     net::URLRequest request(url ? *url : net::URL());
     if (const char* method = webkit_uri_request_get_http_method(source))
         request.setHTTPMethod(method);
@@ -503,7 +504,7 @@ struct WebViewWebKit::Impl {
     // The view starts a navigation of its own main frame.
     void startOwnNavigation(const char* uri)
     {
-        auto url = net::URL::parse(uri ? uri : "");
+        auto url = net::parseWebAddress(uri ? uri : "");
         ownURI = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
     }
 
@@ -547,7 +548,7 @@ struct WebViewWebKit::Impl {
             startLoadTimer(bodyTimeout);
             mainProvisional = false;
             const char* uri = webkit_web_view_get_uri(webView());
-            auto url = net::URL::parse(uri ? uri : "about:blank");
+            auto url = net::parseWebAddress(uri ? uri : "about:blank");
             net::URLRequest request(url ? *url : net::URL());
             request.setMainDocumentURL(request.url());
             committed = std::move(request);
@@ -612,7 +613,7 @@ struct WebViewWebKit::Impl {
         if (mainLoadActive || !committed)
             return;
         const char* uri = webkit_web_view_get_uri(webView());
-        if (auto url = net::URL::parse(uri ? uri : "")) {
+        if (auto url = net::parseWebAddress(uri ? uri : "")) {
             committed->setURL(*url);
             committed->setMainDocumentURL(*url);
         }

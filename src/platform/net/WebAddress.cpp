@@ -5,7 +5,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -225,6 +225,32 @@ std::optional<std::string> ipv4Host(std::string_view host)
         + std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
+// A host name with non-ASCII letters (or "xn--" labels) as browsers map it: UTS #46,
+// non-transitional, with the bidi and joiner checks but neither the hyphen rules nor the DNS
+// lengths, so symbols and emoji map as they do there.
+std::optional<std::string> domainToASCII(const std::string& domain)
+{
+    static UIDNA* const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* made = uidna_openUTS46(
+            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
+        return U_SUCCESS(status) ? made : nullptr;
+    }();
+    if (!idna)
+        return std::nullopt;
+    constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG
+        | UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+    std::string out(domain.size() * 4 + 64, '\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length = uidna_nameToASCII_UTF8(
+        idna, domain.data(), static_cast<std::int32_t>(domain.size()), out.data(), static_cast<std::int32_t>(out.size()), &info, &status);
+    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0 || length <= 0)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
 // The host of a special scheme as browsers send it, or nothing when it cannot be one.
 std::optional<std::string> specialHost(std::string_view raw)
 {
@@ -244,16 +270,10 @@ std::optional<std::string> specialHost(std::string_view raw)
     if (ascii && text::toLowerASCII(*decoded).find("xn--") == std::string::npos) {
         host = text::toLowerASCII(*decoded);
     } else {
-        uint8_t* lookup = nullptr;
-        const int status
-            = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(decoded->c_str()), &lookup, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-        if (status != IDN2_OK || !lookup) {
-            idn2_free(lookup);
+        auto ascii = domainToASCII(*decoded);
+        if (!ascii)
             return std::nullopt;
-        }
-        host = reinterpret_cast<const char*>(lookup);
-        idn2_free(lookup);
-        host = text::toLowerASCII(host);
+        host = text::toLowerASCII(*ascii);
     }
     for (char c : host) {
         const auto u = static_cast<unsigned char>(c);
@@ -365,9 +385,13 @@ std::optional<URL> parseAbsoluteAddress(const std::string& scheme, std::string_v
             text += *host;
         }
         if (portText && !portText->empty()) {
-            if (portText->find_first_not_of("0123456789") != std::string_view::npos || portText->size() > 5)
+            if (portText->find_first_not_of("0123456789") != std::string_view::npos)
                 return std::nullopt;
-            const int port = std::stoi(std::string(*portText));
+            // Leading zeros are no part of the number: "00080" is port 80.
+            std::string_view digits = portText->substr(std::min(portText->find_first_not_of('0'), portText->size() - 1));
+            if (digits.size() > 5)
+                return std::nullopt;
+            const int port = std::stoi(std::string(digits));
             if (port > 65535)
                 return std::nullopt;
             if (port != defaultPort(scheme))
@@ -398,9 +422,11 @@ std::optional<URL> parseWebAddress(std::string_view text, const URL& base)
     const bool special = isSpecialScheme(base.scheme());
     if (auto scheme = schemeOf(cleaned)) {
         std::string_view afterColon = std::string_view(cleaned).substr(scheme->second + 1);
-        // "http:page" under an http page is a relative reference, as browsers read it.
+        // Under a page of the same special scheme, "http:page" and "http:/path" are relative
+        // references, as browsers read them; only "http://" (or its backslash forms) names a
+        // host of its own, which the reference below reaches through its "//".
         const bool sameSpecialScheme = scheme->first == base.scheme() && special;
-        if (!sameSpecialScheme || afterColon.starts_with('/') || afterColon.starts_with('\\'))
+        if (!sameSpecialScheme)
             return parseAbsoluteAddress(scheme->first, afterColon);
         cleaned = std::string(afterColon);
     }

@@ -154,6 +154,56 @@ TEST_F(WebViewWebKitTest, ARefusedRedirectEndsTheLoadQuietly)
     EXPECT_EQ(recorder->calls, (std::vector<std::string> { "ask 5 " + server.url("/start"), "start", "ask 5 " + server.url("/target") }));
 }
 
+// Pages write addresses as the web does: brackets, bars, braces and carets in a query reach
+// the engine raw. A link clicked, a script's navigation and a redirect to such an address
+// are each asked about under the address escaped as browsers escape it, and load.
+TEST_F(WebViewWebKitTest, RawCharactersInAnAddressFromThePageAreAskedAboutEscapedAndLoad)
+{
+    const std::pair<const char*, const char*> addresses[] = {
+        { "/d.html?tag[]=x", "/d.html?tag%5B%5D=x" },
+        { "/d.html?x=a|b", "/d.html?x=a%7Cb" },
+        { "/d.html?q={a}^b", "/d.html?q=%7Ba%7D%5Eb" },
+        { "/caf\u00e9 menu.html", "/caf%C3%A9%20menu.html" },
+    };
+    enum class Way { Click, Script, Redirect };
+    for (const Way way : { Way::Click, Way::Script, Way::Redirect }) {
+        for (const auto& [written, asked] : addresses) {
+            SCOPED_TRACE(std::string(way == Way::Click ? "click " : way == Way::Script ? "script " : "redirect ") + written);
+            // A header's bytes are Latin-1 to the engine: a Location header carries no raw UTF-8.
+            if (way == Way::Redirect && !std::string_view(written).starts_with("/d.html"))
+                continue;
+            peers::OriginServer server;
+            std::string link = written;
+            if (way == Way::Redirect) {
+                server.route("/moved", peers::Answer::redirect(302, written));
+                link = "/moved";
+            }
+            server.setHandler([&](const peers::RecordedRequest& request) {
+                if (request.path() == "/start")
+                    return peers::Answer::text(
+                        "<html><head><meta charset='utf-8'></head><body><a id=a href='" + link + "'>go</a></body></html>", "text/html");
+                return peers::Answer::text("<html><body>there</body></html>", "text/html");
+            });
+            recorder->calls.clear();
+            view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/start"))));
+            ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+
+            recorder->calls.clear();
+            view->stringByEvaluatingJavaScriptFromString(way == Way::Script
+                    ? "location.href = document.getElementById('a').getAttribute('href')"
+                    : "document.getElementById('a').click()");
+            ASSERT_TRUE(waitFor([&] { return recorder->ended(); })) << testing::PrintToString(recorder->calls);
+            EXPECT_TRUE(recorder->has("finish")) << testing::PrintToString(recorder->calls);
+            const std::string escaped = server.url(asked);
+            EXPECT_TRUE(std::any_of(recorder->calls.begin(), recorder->calls.end(), [&](const std::string& call) {
+                return call.starts_with("ask ") && call.ends_with(" " + escaped);
+            })) << testing::PrintToString(recorder->calls);
+            ASSERT_TRUE(view->request());
+            EXPECT_EQ(view->request()->url().absoluteString(), escaped);
+        }
+    }
+}
+
 TEST_F(WebViewWebKitTest, UntrustedCertificatesFailTheLoad)
 {
     peers::OriginServer::Options options;

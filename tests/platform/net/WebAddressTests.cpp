@@ -47,10 +47,17 @@ TEST(WebAddress, AbsoluteAddressesAreEscapedAsBrowsersEscapeThem)
         { "http://2130706433/", "http://127.0.0.1/" },
         { "http://0177.0.0.1/", "http://127.0.0.1/" },
         { "http://[::1]:8080/", "http://[::1]:8080/" },
-        // Ports: a default port goes.
+        { "https://%e2%98%83", "https://xn--n3h/" },
+        { "http://\u2603.net/", "http://xn--n3h.net/" },
+        { "http://\U0001F4A9.example/", "http://xn--ls8h.example/" },
+        { "http://a\u200cb.example/", nullptr },
+        // Ports: a default port goes, leading zeros are no part of the number.
         { "http://example.com:80/", "http://example.com/" },
         { "https://example.com:443/x", "https://example.com/x" },
         { "http://example.com:8080/", "http://example.com:8080/" },
+        { "http://example.com:00080/", "http://example.com/" },
+        { "http://example.com:000000000000000008080/", "http://example.com:8080/" },
+        { "http://example.com:0/", "http://example.com:0/" },
         // Slashes: optional after the scheme, backslashes read as slashes; tabs and line
         // breaks removed, spaces around the address dropped.
         { "http:foo.com", "http://foo.com/" },
@@ -105,6 +112,12 @@ TEST(WebAddress, ReferencesResolveAgainstTheirPage)
         { "\\\\x\\hello", "http://x/hello" },
         { "//m\u00fcnchen.example/a", "http://xn--mnchen-3ya.example/a" },
         { "http:foo.com", "http://example.org/foo/foo.com" },
+        { "http:other.test/p", "http://example.org/foo/other.test/p" },
+        { "http:/example.com/", "http://example.org/example.com/" },
+        { "http:\\example.com/", "http://example.org/example.com/" },
+        { "http://example.com/", "http://example.com/" },
+        { "http:\\\\example.com/", "http://example.com/" },
+        { "https:/example.com/", "https://example.com/" },
         { "https://other.example/\u00e4", "https://other.example/%C3%A4" },
         { "  \tpage.html\n", "http://example.org/foo/page.html" },
         { "", "http://example.org/foo/bar?q" },
