@@ -69,6 +69,11 @@ void ReadAloud::showExportBar(bool shown)
 
 void ReadAloud::exportMP3file(bool emailAfterwards)
 {
+    // One export at a time: the one under way goes on, and its bar can stop it.
+    if (m_state.exporting()) {
+        tellUser(kSecondExportNotice);
+        return;
+    }
     if (m_views.stopDownloadingMP3)
         m_views.stopDownloadingMP3->setHidden(true);
     auto textView = m_roles.document.documentTextView();
@@ -77,6 +82,12 @@ void ReadAloud::exportMP3file(bool emailAfterwards)
         m_roles.buttons.enableReadAloudButtons();
         tellUser(kNoTextNotice);
         return;
+    }
+    // The export takes the speech session: a read on it ends here, once.
+    if (m_state.speaking() || m_state.paused() || isConvertingText()) {
+        stopReadUnderWay();
+        finishReadAloud();
+        tellUser(kReadStoppedForExportNotice);
     }
     if (m_prj && !m_prj->isAvatarHidden())
         m_prj->hideAvatar(true);
@@ -118,6 +129,7 @@ void ReadAloud::downloadMP3FiletoDocuments(const platform::net::URL& url)
     }
     auto destination = platform::Folders::guardedPath(platform::Folders::documents(), title + ".mp3");
     if (!destination || title.empty()) {
+        m_state.exportEnded();
         showExportBar(false);
         tellUser(kExportCancelledNotice);
         return;
@@ -156,7 +168,6 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
 {
     VERIFY_MAIN_THREAD();
     m_downloadMP3Request.reset();
-    m_state.conversionEnded();
     showExportBar(false);
     const int status = request.responseStatusCode();
     if (status < 200 || status > 299) {
@@ -166,7 +177,7 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
         return;
     }
     // Reading, checking and writing the sound are file work: a worker does them, and the
-    // outcome comes back here with what this export was for (another may start meanwhile).
+    // outcome comes back here with what this export was for.
     m_state.keepSound();
     std::weak_ptr<ReadAloud> weak = weak_from_this();
     platform::Thread::detach(
@@ -182,7 +193,7 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
 void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emailAfterwards, std::shared_ptr<const platform::Data> sound)
 {
     VERIFY_MAIN_THREAD();
-    m_state.soundKept();
+    m_state.exportEnded();
     if (!kept) {
         tellUser(kExportCancelledNotice);
         return;
@@ -207,7 +218,7 @@ void ReadAloud::requestFailed(NetHTTPRequest&)
     m_downloadMP3Request.reset();
     (void)platform::FileManager::removeItem(m_mp3DownloadPath);
     tellUser(kExportCancelledNotice);
-    m_state.conversionEnded();
+    m_state.exportEnded();
     showExportBar(false);
 }
 
@@ -215,16 +226,18 @@ void ReadAloud::cancelDownloadingMP3()
 {
     showExportBar(false);
     if (auto request = m_downloadMP3Request) {
-        m_state.conversionEnded();
-        // Its failure callback reports the cancel.
+        // Its failure callback reports the cancel and ends the export.
         request->cancel();
         return;
     }
     // Still being converted: the conversion stops, so its sound is neither downloaded
-    // nor played as a read.
+    // nor played as a read; the cancel's report ends the export.
     if (m_state.converting() && isConvertingText())
         m_ttsSession->cancelTTS();
-    m_state.conversionEnded();
+    if (m_state.converting()) {
+        m_state.exportEnded();
+        tellUser(kExportCancelledNotice);
+    }
 }
 
 bool ReadAloud::prepareMP3Mail()

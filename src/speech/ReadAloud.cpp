@@ -33,6 +33,7 @@
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
+#include <utility>
 
 using platform::format;
 
@@ -185,22 +186,8 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
         return;
     }
 
-    if (m_state.paused() || m_state.speaking()) {
-        // A read is under way: it stops and its request is cancelled; its reply then
-        // arrives as a cancel.
-        if (m_prj)
-            m_prj->stopExpressions();
-        m_state.interrupt();
-        // Still observed: its end reaches visemeTimerStop, which swallows it.
-        if (m_playback.streamer)
-            m_playback.streamer->stop();
-        if (m_ttsSession)
-            m_ttsSession->cancelTTS();
-        if (m_prj) {
-            m_prj->setSpeaking(false);
-            m_prj->setPaused(false);
-        }
-    }
+    if (m_state.paused() || m_state.speaking())
+        stopReadUnderWay();
     m_nTTSpart = 0;
     m_state.beginRead();
     m_secondPartTTSText.clear();
@@ -212,6 +199,29 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
     AnalyticsSession::sharedAnalyticsSession().tagEvent_attributes("MAKE_NEW_TTS_EVENT",
         platform::Dictionary { { "TTSLang", platform::Value(m_TTSLang) }, { "Voice", platform::Value(m_voiceName) },
             { "Speed", platform::Value(m_TTSSpeed) }, { "Gender", platform::Value(m_voiceGender) } });
+}
+
+void ReadAloud::stopReadUnderWay()
+{
+    // Whatever step the read is at (converting, playing a part, between its parts), nothing
+    // of it reaches what comes next: its streamers are no longer observed, so their ends
+    // are never reported, and its conversion is cancelled, whose report (a cancel, at once)
+    // finds no part awaited.
+    if (m_prj)
+        m_prj->stopExpressions();
+    m_state.interrupt();
+    dropStreamer();
+    for (auto& observed : std::exchange(m_playback.stopping, {})) {
+        observed.observation.reset();
+        observed.streamer->stop();
+    }
+    m_playback.pausedBeforeStreamer = false;
+    if (m_ttsSession)
+        m_ttsSession->cancelTTS();
+    if (m_prj) {
+        m_prj->setSpeaking(false);
+        m_prj->setPaused(false);
+    }
 }
 
 void ReadAloud::splitTTSText_lang(const std::string& text, const std::optional<std::string>& language)
@@ -299,7 +309,7 @@ void ReadAloud::ttsSession_conversionCompletedWithStatus_andText(TTSSession&, in
         return;
     }
     if (m_state.converting()) {
-        m_state.conversionEnded();
+        m_state.downloadSound();
         downloadMP3FiletoDocuments(*url);
         return;
     }
@@ -328,7 +338,7 @@ void ReadAloud::conversionFailed(const std::optional<std::string>& reason)
     // speaking or waiting to be downloaded. A cancel says nothing more: whoever cancelled
     // has set the state already.
     if (m_state.converting()) {
-        m_state.conversionEnded();
+        m_state.exportEnded();
         showExportBar(false);
         tellUser(kExportCancelledNotice);
         return;
@@ -513,15 +523,6 @@ void ReadAloud::visemeTimerStop()
             startPlaying2Part();
         else
             finishReadAloud();
-        return;
-    }
-    if (m_state.takeInterruptedEnd()) {
-        if (m_state.secondPartAwaited())
-            return;
-        if (m_prj)
-            m_prj->setSpeaking(false);
-        m_state.avatarFallsSilent();
-        syncVisemeTimer();
         return;
     }
     if (m_state.secondPartAwaited() && m_state.speaking() && m_nTTSpart >= 2) {

@@ -213,7 +213,7 @@ public:
     // The conversion runs for an export.
     bool isGeneratingMP3() const { return m_state.converting(); }
     // An export runs, from the conversion to the file being written.
-    bool isExportingMP3() const { return m_state.converting() || m_downloadMP3Request || m_state.keepingSound(); }
+    bool isExportingMP3() const { return m_state.exporting(); }
     bool isDownloadingMP3() const { return m_downloadMP3Request != nullptr; }
     const std::shared_ptr<NetHTTPRequest>& downloadMP3Request() const { return m_downloadMP3Request; }
     // Creeps the export's progress on while the sound is made.
@@ -238,12 +238,16 @@ private:
     static constexpr const char* kExportCancelledNotice = "Speech Audio Export processs cancelled";
     static constexpr const char* kNoMailNotice = "Mail cannot be sent on this system.";
     static constexpr const char* kExportUnderWayNotice = "An audio export is being made: stop it to read aloud now.";
+    static constexpr const char* kSecondExportNotice = "An audio export is being made: stop it to start another.";
+    static constexpr const char* kReadStoppedForExportNotice = "Reading aloud stopped for the audio export.";
 
     // A notice under the application's alert title.
     void tellUser(const std::string& text);
 
     // A conversion that ended without a sound (`reason` empty: it was cancelled).
     void conversionFailed(const std::optional<std::string>& reason);
+    // The read under way gives way, at whatever step it is.
+    void stopReadUnderWay();
     void endReadAloudWithoutSound();
     void playFirstPart(const platform::net::URL& url);
     void secondPartArrived();

@@ -2,9 +2,13 @@
 
 // ReadAloudState: where read-aloud stands, as a few small states that change only by the
 // named steps below. The voice says whether the avatar speaks and whether the person
-// paused; the read says whether it is a replay, whether its second part is still to play
-// and whether an interrupted part's end is still to come; the session and the export say
-// what the speech session and the MP3 export are doing. ReadAloud owns one and asks it.
+// paused; the read says whether it is a replay and whether its second part is still to
+// play; the session and the export say what the speech session and the MP3 export are
+// doing. ReadAloud owns one and asks it.
+//
+// A read that gives way to a new one leaves nothing behind: its streamer is no longer
+// observed and its conversion is cancelled, so no end of it can reach the new read. One
+// export runs at a time, through its phases in order; a second is refused while it runs.
 
 class ReadAloudState {
 public:
@@ -13,15 +17,12 @@ public:
     enum class Voice { Silent, Speaking, Paused, PausedWithSound };
     enum class Pass { Reading, Replaying };
     enum class SecondPart { None, Awaited };
-    // A part that was playing when a new read began still reports its end; that end is
-    // swallowed instead of ending the new read.
-    enum class InterruptedEnd { None, Expected };
     // Initializing and Off are the speech session's states elsewhere; on this desktop the
     // session is made once at start-up and speech is never switched off.
     enum class Session { Ready, Initializing, Off };
-    // Keeping: the downloaded sound is being checked and written by a worker; another
-    // export may begin meanwhile.
-    enum class Export { None, Converting, Keeping };
+    // Converting: the platform makes the sound; Downloading: the sound comes to a temporary
+    // file; Keeping: a worker checks it and writes it over the titled file.
+    enum class Export { None, Converting, Downloading, Keeping };
     enum class AfterExport { KeepFile, Mail };
 
     // ---- The voice ----
@@ -43,10 +44,9 @@ public:
     bool secondPartAwaited() const { return m_secondPart == SecondPart::Awaited; }
     void awaitSecondPart() { m_secondPart = SecondPart::Awaited; }
     void dropSecondPart() { m_secondPart = SecondPart::None; }
-    // A read under way gives way to a new one: its part's end is still to come.
+    // A read under way gives way to a new one (or to an export).
     void interrupt()
     {
-        m_interruptedEnd = InterruptedEnd::Expected;
         m_secondPart = SecondPart::None;
         m_voice = Voice::Silent;
     }
@@ -56,13 +56,6 @@ public:
         m_secondPart = SecondPart::None;
         m_pass = Pass::Reading;
         m_voice = Voice::Speaking;
-    }
-    // Whether the part's end that just came was the interrupted one (it is expected no more).
-    bool takeInterruptedEnd()
-    {
-        const bool expected = m_interruptedEnd == InterruptedEnd::Expected;
-        m_interruptedEnd = InterruptedEnd::None;
-        return expected;
     }
 
     // ---- The session ----
@@ -76,31 +69,34 @@ public:
 
     // ---- The export ----
     bool converting() const { return m_export == Export::Converting; }
+    bool downloadingSound() const { return m_export == Export::Downloading; }
     bool keepingSound() const { return m_export == Export::Keeping; }
+    bool exporting() const { return m_export != Export::None; }
     bool mailAfterExport() const { return m_afterExport == AfterExport::Mail; }
     void beginExport(AfterExport after)
     {
         m_export = Export::Converting;
         m_afterExport = after;
     }
-    // The conversion ended (its sound is downloaded next, or it failed or was cancelled).
-    void conversionEnded()
+    // The sound is made and comes down next.
+    void downloadSound()
     {
         if (m_export == Export::Converting)
-            m_export = Export::None;
+            m_export = Export::Downloading;
     }
-    void keepSound() { m_export = Export::Keeping; }
-    void soundKept()
+    // The download is in and goes to the worker.
+    void keepSound()
     {
-        if (m_export == Export::Keeping)
-            m_export = Export::None;
+        if (m_export == Export::Downloading)
+            m_export = Export::Keeping;
     }
+    // The export is over, however it ended.
+    void exportEnded() { m_export = Export::None; }
 
 private:
     Voice m_voice { Voice::Silent };
     Pass m_pass { Pass::Reading };
     SecondPart m_secondPart { SecondPart::None };
-    InterruptedEnd m_interruptedEnd { InterruptedEnd::None };
     Session m_session { Session::Ready };
     Export m_export { Export::None };
     AfterExport m_afterExport { AfterExport::KeepFile };

@@ -2,8 +2,8 @@
 
 // SpeechPlayback: the playing side of read-aloud that the main screen controller holds.
 // One AudioStreamer plays the current part and is observed under "isPlaying"; a streamer
-// that a new read stopped stays observed in `stopping` until its end has been reported,
-// so that the end still reaches the end-of-part handler. The viseme timer reads the
+// that a newer part of the same speech replaced stays observed in `stopping` until its end
+// has been reported, so that the end still reaches the end-of-part handler. The viseme timer reads the
 // streamer's level on the main run loop 350 times a second while speech plays.
 
 #include "platform/foundation/ObservableProperty.h"

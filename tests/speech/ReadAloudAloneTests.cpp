@@ -240,6 +240,148 @@ TEST(ReadAloudAlone, APauseHoldsThePartAndANewReadInterruptsTheOneUnderWay)
     EXPECT_FALSE(f.speech->isSpeaking());
 }
 
+// Say pressed again at each step of a two-part read: the new read is sent, plays both its
+// parts and ends; nothing of the first one reaches it.
+TEST(ReadAloudAlone, SayPressedAgainAtEachStepReadsTheNewTextWhole)
+{
+    enum class Step { Converting, FirstPartPlaying, BetweenParts };
+    const std::pair<Step, const char*> steps[] = {
+        { Step::Converting, "the first part being made" },
+        { Step::FirstPartPlaying, "the first part playing" },
+        { Step::BetweenParts, "the first part over, the second being made" },
+    };
+    auto twoParts = [](const std::string& word) {
+        std::string text;
+        while (text.size() < 2400)
+            text += word + " ";
+        return text;
+    };
+    for (const auto& [step, name] : steps) {
+        SCOPED_TRACE(name);
+        ReadingAlone f;
+        peers::Answer held = peers::Answer::text("17|||" + f.peer.soundURL("one.mp3"));
+        held.cut = peers::Answer::Cut::Stall;
+        auto soundsFetched = [&] {
+            std::size_t count = 0;
+            for (const auto& request : f.peer.server.requests())
+                count += request.path() == "/sounds/one.mp3" ? 1 : 0;
+            return count;
+        };
+        if (step == Step::Converting)
+            f.peer.queueTTSAnswers({ held });
+        if (step == Step::BetweenParts)
+            f.peer.queueTTSAnswers({ peers::Answer::text("17|||" + f.peer.soundURL("one.mp3")), held });
+        if (step == Step::FirstPartPlaying)
+            f.record->holdWrites();
+
+        f.speech->makeRemoteTTS_lang(twoParts("alpha"), std::nullopt);
+        switch (step) {
+        case Step::Converting:
+            ASSERT_TRUE(runUntil([&] { return f.spoken().size() == 1; }));
+            break;
+        case Step::FirstPartPlaying:
+            ASSERT_TRUE(runUntil([&] { return f.record->waitForHeldWrite(0.01); }));
+            break;
+        case Step::BetweenParts:
+            ASSERT_TRUE(runUntil([&] { return f.spoken().size() == 2 && f.speech->nTTSpart() >= 2 && !f.speech->currentStreamer(); }, 20));
+            break;
+        }
+        const std::size_t soundsBefore = soundsFetched();
+
+        f.speech->makeRemoteTTS_lang(twoParts("bravo"), std::nullopt);
+        f.record->releaseAll();
+        ASSERT_TRUE(runUntil([&] { return f.ended(); }, 20)) << f.state();
+        auto spoken = f.spoken();
+        ASSERT_GE(spoken.size(), 2u);
+        EXPECT_NE(spoken[spoken.size() - 2].find("bravo"), std::string::npos);
+        EXPECT_NE(spoken.back().find("bravo"), std::string::npos);
+        EXPECT_EQ(soundsFetched() - soundsBefore, 2u) << "both parts of the new read played";
+        EXPECT_FALSE(f.speech->existSecondTTSPart());
+        EXPECT_TRUE(f.host.notices.empty()) << f.host.notices.front();
+        f.peer.server.releaseStalls();
+    }
+}
+
+// Export or Say pressed while an export runs, and Export pressed while a read is being
+// made: the export under way goes on to write its file once, the second press is refused
+// (or the read gives way) with a notice, nothing is read aloud and no download is left.
+TEST(ReadAloudAlone, ASecondPressWhileAnExportRunsLeavesItToEndOnce)
+{
+    enum class Step { ExportConverting, ExportDownloading, ReadConverting };
+    enum class Press { Export, Say };
+    struct Case {
+        const char* name;
+        Step step;
+        Press press;
+        const char* notice;
+    };
+    const Case cases[] = {
+        { "export again while the sound is made", Step::ExportConverting, Press::Export,
+            "An audio export is being made: stop it to start another." },
+        { "export again while the sound comes down", Step::ExportDownloading, Press::Export,
+            "An audio export is being made: stop it to start another." },
+        { "say while the sound is made", Step::ExportConverting, Press::Say, "An audio export is being made: stop it to read aloud now." },
+        { "export while a read is made", Step::ReadConverting, Press::Export, "Reading aloud stopped for the audio export." },
+    };
+    const std::string file = platform::Folders::documents() + "/Notes.mp3";
+    auto downloadsLeft = [] {
+        std::size_t count = 0;
+        for (const auto& name : platform::FileManager::contentsOfDirectory(platform::Folders::temporary()).valueOr({}))
+            count += name.ends_with(".mp3") ? 1 : 0;
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)platform::FileManager::removeItem(file);
+        ReadingAlone f;
+        f.host.document->setText("Export me");
+        peers::Answer heldConversion = peers::Answer::text("17|||" + f.peer.soundURL("one.mp3"));
+        heldConversion.cut = peers::Answer::Cut::Stall;
+        peers::Answer heldSound = peers::Answer::text(silentSound(10), "audio/mpeg");
+        heldSound.cut = peers::Answer::Cut::Stall;
+        heldSound.cutAfter = 100;
+        f.peer.server.route("/sounds/slow.mp3", heldSound);
+
+        switch (c.step) {
+        case Step::ExportConverting:
+            f.peer.queueTTSAnswers({ heldConversion });
+            f.speech->exportMP3file(false);
+            break;
+        case Step::ExportDownloading:
+            f.peer.queueTTSAnswers({ peers::Answer::text("17|||" + f.peer.soundURL("slow.mp3")) });
+            f.speech->exportMP3file(false);
+            break;
+        case Step::ReadConverting:
+            f.peer.queueTTSAnswers({ heldConversion });
+            f.speech->makeRemoteTTS_lang("read me", std::nullopt);
+            break;
+        }
+        ASSERT_TRUE(runUntil([&] {
+            const auto requests = f.peer.server.requests();
+            return c.step == Step::ExportDownloading
+                ? std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.path() == "/sounds/slow.mp3"; })
+                : f.spoken().size() == 1;
+        }));
+
+        if (c.press == Press::Export)
+            f.speech->exportMP3file(false);
+        else
+            f.speech->makeRemoteTTS_lang("read me", std::nullopt);
+        f.peer.server.releaseStalls();
+        ASSERT_TRUE(runUntil([&] { return !f.speech->isExportingMP3() && platform::FileManager::fileExists(file); }, 20));
+        f.time.advance(1);
+        EXPECT_EQ(std::count(f.host.notices.begin(), f.host.notices.end(), std::string(c.notice)), 1)
+            << testing::PrintToString(f.host.notices);
+        EXPECT_EQ(std::count(f.host.notices.begin(), f.host.notices.end(), "Audio file exported successfully to " + file), 1)
+            << testing::PrintToString(f.host.notices);
+        EXPECT_EQ(std::count(f.host.notices.begin(), f.host.notices.end(), std::string(kExportCancelled)), 0);
+        EXPECT_FALSE(f.speech->isSpeaking()) << "an export is not read aloud";
+        EXPECT_EQ(f.record->writes(), 0u) << "nothing was played";
+        EXPECT_EQ(downloadsLeft(), 0u);
+        EXPECT_TRUE(f.speech->views().downloadingToolbar->isHidden());
+    }
+}
+
 TEST(ReadAloudAlone, TheExportWritesTheTitledFileOrSaysItWasCancelled)
 {
     struct Case {

@@ -86,8 +86,14 @@ public:
                 return connectionIdAnswer;
             if (message->code == "3523538974664")
                 return languageAnswer;
-            if (message->code == "7972882937251" || message->code == "7292358627517")
+            if (message->code == "7972882937251" || message->code == "7292358627517") {
+                if (!nextTTSAnswers.empty()) {
+                    peers::Answer next = std::move(nextTTSAnswers.front());
+                    nextTTSAnswers.erase(nextTTSAnswers.begin());
+                    return next;
+                }
                 return ttsAnswer;
+            }
             return peers::Answer::statusOnly(400);
         });
     }
@@ -121,6 +127,12 @@ public:
         std::lock_guard lock(m_mutex);
         ttsAnswer = std::move(answer);
     }
+    // The answers to the next conversions, in order; the usual answer after them.
+    void queueTTSAnswers(std::vector<peers::Answer> answers)
+    {
+        std::lock_guard lock(m_mutex);
+        nextTTSAnswers = std::move(answers);
+    }
     void setConnectionIdAnswer(peers::Answer answer)
     {
         std::lock_guard lock(m_mutex);
@@ -134,6 +146,7 @@ private:
     peers::Answer connectionIdAnswer { peers::Answer::text("c42|||ok") };
     peers::Answer languageAnswer { peers::Answer::text("language set") };
     peers::Answer ttsAnswer { peers::Answer::text("17|||" + server.url("/sounds/one.mp3")) };
+    std::vector<peers::Answer> nextTTSAnswers;
 };
 
 struct Report {
