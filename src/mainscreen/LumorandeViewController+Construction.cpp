@@ -228,8 +228,12 @@ void LumorandeViewController::viewDidLoad()
         applyNoise(*curtains().tapCurtain());
 
     findOnPage().forgetKeywords();
-    // A notice (more than a hundred matches) must leave the find bar's buttons in reach.
+    // A notice must leave the buttons of the bars in use in reach: the find bar's (more than
+    // a hundred matches), the panes' and the document's.
     ToastManager::sharedManager().keepClearOf(findOnPage().views().searchToolBar);
+    for (auto& p : webPanes().panes())
+        ToastManager::sharedManager().keepClearOf(p.views().toolBar);
+    ToastManager::sharedManager().keepClearOf(documentEditor().toolBar());
     halo().clearSelectedWebText();
     documentEditor().setScribelMaximized(false);
 

@@ -11,7 +11,9 @@
 #include "platform/ui/Label.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 using namespace platform;
 
@@ -198,13 +200,18 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
     // A longer text makes the box taller, in its slot, rather than being cut.
     Rect frame(x, y, w, button->fitDescription());
     if (view)
-        frame = clearOfKeptViews(frame, slot, *view);
+        frame = clearOfKeptViews(frame, button.get(), *view);
     button->setFrame(frame);
+    // A window resized while the box shows keeps it at the same distance from the edges it
+    // was placed by: the right one, and the top on a tablet or the bottom on a phone.
+    button->setAutoresizingMask(
+        AutoresizingFlexibleLeftMargin | (isPad() ? AutoresizingFlexibleBottomMargin : AutoresizingFlexibleTopMargin));
     button->setPositionIndex(slot);
     button->setAlpha(0);
     if (view)
         view->addSubview(button);
     m_shown.push_back(Shown { button, BoxState::Showing });
+    updateClearanceTimer();
 
     Animation::beginAnimations("fadeInAnimation");
     Animation::setAnimationDuration(m_fadeInTime);
@@ -221,25 +228,62 @@ void ToastManager::keepClearOf(const std::shared_ptr<View>& view)
         m_keptClear.push_back(view);
 }
 
-Rect ToastManager::clearOfKeptViews(Rect frame, int slot, const View& view) const
+Rect ToastManager::clearOfKeptViews(Rect frame, const ToastNotificationButton* box, const View& view) const
 {
-    const Rect area = view.bounds();
+    std::vector<Rect> taken;
     for (const auto& weak : m_keptClear) {
         auto kept = weak.lock();
-        if (!kept || !isShownOver(*kept, view))
-            continue;
-        const Rect clear = kept->convertRectToView(kept->bounds(), &view);
-        if (!clear.intersects(frame))
-            continue;
-        const double stacked = slot * (ToastNotificationButton::kHeight + 1);
-        const double above = clear.minY() - 1 - frame.height() - stacked;
-        const double below = clear.maxY() + 1 + stacked;
-        if (above >= area.minY())
-            frame.origin.y = above;
-        else if (below + frame.height() <= area.maxY())
-            frame.origin.y = below;
+        if (kept && isShownOver(*kept, view))
+            taken.push_back(kept->convertRectToView(kept->bounds(), &view));
     }
-    return frame;
+    for (const auto& shown : m_shown) {
+        if (shown.button.get() != box && shown.state == BoxState::Showing)
+            taken.push_back(shown.button->frame());
+    }
+    const auto isClear = [&](const Rect& place) {
+        return std::none_of(taken.begin(), taken.end(), [&](const Rect& other) { return other.intersects(place); });
+    };
+    if (isClear(frame))
+        return frame;
+    const Rect area = view.bounds();
+    std::optional<Rect> nearest;
+    for (const Rect& other : taken) {
+        for (double y : { other.minY() - 1 - frame.height(), other.maxY() + 1 }) {
+            Rect place = frame;
+            place.origin.y = y;
+            if (place.minY() < area.minY() || place.maxY() > area.maxY() || !isClear(place))
+                continue;
+            if (!nearest || std::abs(y - frame.minY()) < std::abs(nearest->minY() - frame.minY()))
+                nearest = place;
+        }
+    }
+    // Where nothing is clear the box keeps its slot: a notice over a bar beats none.
+    return nearest.value_or(frame);
+}
+
+void ToastManager::keepShownBoxesClear()
+{
+    auto view = gview();
+    for (const auto& shown : m_shown) {
+        if (shown.state != BoxState::Showing || !view || shown.button->superview() != view)
+            continue;
+        const Rect frame = shown.button->frame();
+        const Rect clear = clearOfKeptViews(frame, shown.button.get(), *view);
+        if (clear != frame)
+            shown.button->setFrame(clear);
+    }
+}
+
+void ToastManager::updateClearanceTimer()
+{
+    constexpr double kClearanceCheckInterval = 0.1;
+    if (m_shown.empty()) {
+        m_clearanceTimer.stop();
+    } else if (!m_clearanceTimer.isActive()) {
+        // The timer is a member: it is stopped before the manager goes.
+        m_clearanceTimer.start(
+            kClearanceCheckInterval, RunLoop::Repeats::Yes, [this] { keepShownBoxesClear(); }, RunLoop::main());
+    }
 }
 
 void ToastManager::scheduleFadeOut(const std::shared_ptr<ToastNotificationButton>& button, double delay)
@@ -285,6 +329,7 @@ void ToastManager::removeButton(const std::shared_ptr<ToastNotificationButton>& 
     if (it == m_shown.end())
         return;
     m_shown.erase(it);
+    updateClearanceTimer();
     cancelFadeOut(button);
 
     setDisplayedNotifications(displayedNotifications() - 1);

@@ -11,8 +11,11 @@
 // ignored, and a removal for a box that is no longer shown does nothing.
 //
 // A box is placed in its slot unless that would lie over a view the manager keeps clear
-// (a bar the person is using, as the find bar): then it moves just above that view, or just
-// below it where there is no room above, its slot keeping the boxes apart.
+// (a bar the person is using: the panes' bars, the document's, the find bar) or over
+// another box: then it moves to the nearest place above or below them that is clear and
+// inside the view. The bars move under boxes already shown (the panes rearranged, the find
+// bar opened), so while boxes show they are looked at again a few times a second and moved
+// off any bar they have come to cover.
 //
 // Main thread only; all timing is delayed calls on the main run loop, keyed by the box.
 
@@ -20,6 +23,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ObservableProperty.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Geometry.h"
 
 #include <deque>
@@ -88,8 +92,10 @@ private:
     void scheduleFadeOut(const std::shared_ptr<ToastNotificationButton>& button, double delay);
     void cancelFadeOut(const std::shared_ptr<ToastNotificationButton>& button);
     bool isShown(const ToastNotificationButton* button) const;
-    // The box's frame in `view` moved off the views kept clear.
-    platform::Rect clearOfKeptViews(platform::Rect frame, int slot, const platform::View& view) const;
+    // The box's frame in `view` moved off the views kept clear and the other boxes.
+    platform::Rect clearOfKeptViews(platform::Rect frame, const ToastNotificationButton* box, const platform::View& view) const;
+    void keepShownBoxesClear();
+    void updateClearanceTimer();
 
     enum class BoxState { Showing, FadingOut };
     struct Shown {
@@ -109,5 +115,6 @@ private:
     int m_maxDisplayedNotifications { 1 };
     std::vector<Shown> m_shown;
     std::vector<std::weak_ptr<platform::View>> m_keptClear;
+    platform::Timer m_clearanceTimer;
     platform::ObserverToken m_memoryWarningObservation;
 };

@@ -259,3 +259,65 @@ TEST(ToastManager, ABoxGrowsToHoldItsWholeText)
     ASSERT_TRUE(shortBox);
     EXPECT_EQ(shortBox->frame().size.height, ToastNotificationButton::kHeight);
 }
+
+// A window resized while boxes show: each keeps its distance from the edges it was placed
+// by, so none is left past the window's new edge.
+TEST(ToastManager, ABoxShownDuringAResizeKeepsItsPlaceFromTheEdges)
+{
+    struct Case {
+        DeviceIdiom idiom;
+        Rect before, after;
+    };
+    for (const Case& c : { Case { DeviceIdiom::Tablet, Rect(0, 0, 1365, 768), Rect(0, 0, 1024, 768) },
+             Case { DeviceIdiom::Tablet, Rect(0, 0, 768, 1024), Rect(0, 0, 1365, 768) },
+             Case { DeviceIdiom::Phone, Rect(0, 0, 480, 320), Rect(0, 0, 320, 480) } }) {
+        ToastFixture f(c.idiom);
+        f.window->setFrame(c.before);
+        f.post("A", 5);
+        auto box = f.boxFor("A");
+        ASSERT_TRUE(box);
+        const double right = c.before.width() - box->frame().maxX();
+        const double top = box->frame().minY();
+        const double bottom = c.before.height() - box->frame().maxY();
+        f.window->setFrame(c.after);
+        EXPECT_DOUBLE_EQ(c.after.width() - box->frame().maxX(), right);
+        if (c.idiom == DeviceIdiom::Tablet)
+            EXPECT_DOUBLE_EQ(box->frame().minY(), top);
+        else
+            EXPECT_DOUBLE_EQ(c.after.height() - box->frame().maxY(), bottom);
+        EXPECT_EQ(c.after.intersection(box->frame()), box->frame()) << "inside the window";
+        f.time.advance(10);
+    }
+}
+
+// A box never lies over a bar the manager keeps clear: placed off it when shown, and moved
+// off it when the bar comes under a box already shown (the panes rearranged).
+TEST(ToastManager, BoxesKeepOffTheBarsInUseEvenWhenTheBarsMove)
+{
+    ToastFixture f(DeviceIdiom::Tablet);
+    auto lowBar = View::create(Rect(0, 400, 768, 44));
+    auto movingBar = View::create(Rect(0, 900, 768, 44));
+    f.window->addSubview(lowBar);
+    f.window->addSubview(movingBar);
+    f.manager().keepClearOf(lowBar);
+    f.manager().keepClearOf(movingBar);
+    f.post("A", 5);
+    f.post("B", 5);
+    auto a = f.boxFor("A");
+    auto b = f.boxFor("B");
+    EXPECT_EQ(a->frame().minY(), 261) << "slot 0 is clear";
+    EXPECT_FALSE(b->frame().intersects(lowBar->frame())) << "slot 1 would cover the bar at 400";
+    EXPECT_FALSE(b->frame().intersects(a->frame()));
+
+    movingBar->setFrame(Rect(0, 300, 768, 44));
+    f.time.advance(0.15);
+    for (const auto& box : { a, b }) {
+        EXPECT_FALSE(box->frame().intersects(movingBar->frame())) << box->frame().minY();
+        EXPECT_FALSE(box->frame().intersects(lowBar->frame())) << box->frame().minY();
+    }
+    EXPECT_FALSE(a->frame().intersects(b->frame()));
+
+    movingBar->setHidden(true);
+    f.time.advance(10);
+    EXPECT_TRUE(f.shownTitles().empty());
+}
