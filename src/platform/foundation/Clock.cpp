@@ -23,7 +23,7 @@ std::vector<std::shared_ptr<Clock>>& retiredClocks()
 double MonotonicClock::now() const
 {
     using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return kOrigin + duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 Clock& Clock::current()

@@ -21,8 +21,15 @@ public:
     static void install(std::shared_ptr<Clock> clock);
 };
 
+// The real clock starts far above any time a VirtualClock reaches (they start at 1000 and
+// tests move them minutes at most). A test that installs a virtual clock therefore never
+// finds the real clock's pending timers due, whatever the machine's uptime: read from the
+// system's own monotonic clock, which starts near zero at boot, the real time of a machine
+// up for less than a quarter of an hour lay below the virtual one, and every timer left
+// pending fired at once in the next test that moved time.
 class MonotonicClock final : public Clock {
 public:
+    static constexpr double kOrigin = 1e7;
     double now() const override;
 };
 

@@ -39,6 +39,22 @@ TEST(RunLoop, AdvanceFiresDueWorkInTimeOrder)
     EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 3.0), 0u);
 }
 
+// Work left pending on the real clock (by an earlier test, say) waits for real time: a
+// virtual clock installed meanwhile never finds it due, whenever the machine started.
+TEST(RunLoop, AVirtualClockLeavesTheRealClocksPendingWorkAlone)
+{
+    auto loop = RunLoop::main();
+    auto target = std::make_shared<int>(0);
+    bool fired = false;
+    loop->performAfter(0.5, target, "real", Value(), [&] { fired = true; });
+    {
+        testsupport::VirtualTime time;
+        time.advance(120);
+        EXPECT_FALSE(fired);
+    }
+    loop->cancelPrevious(target.get());
+}
+
 TEST(RunLoop, RepeatingTimerFiresOncePerIntervalUntilStopped)
 {
     testsupport::VirtualTime time;
