@@ -8,8 +8,8 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PictureDecoding.h"
 #include "platform/net/URL.h"
 #include "platform/net/WebAddress.h"
 
@@ -54,8 +54,7 @@ std::shared_ptr<ReadLaterImages> ReadLaterImages::start(
 ReadLaterImages::ReadLaterImages(std::string identifier, std::vector<Source> sources, std::function<void()> finished)
     : m_identifier(std::move(identifier)),
       m_sources(std::move(sources)),
-      m_finished(std::move(finished)),
-      m_writer(Thread::startServing("readLaterImages"))
+      m_finished(std::move(finished))
 {
 }
 
@@ -63,7 +62,6 @@ ReadLaterImages::~ReadLaterImages()
 {
     m_finished = nullptr;
     m_download.reset();
-    m_writer->stop();
 }
 
 void ReadLaterImages::fetchNext()
@@ -86,35 +84,57 @@ void ReadLaterImages::fetchNext()
             return;
     }
     m_download.reset();
-    // The writes queued so far come first; the end is told where the images were asked for.
-    std::shared_ptr<RunLoop> loop = RunLoop::current();
-    m_writer->perform([weak, loop] {
-        loop->post([weak] {
-            auto self = weak.lock();
-            if (!self || !self->m_finished)
-                return;
-            auto finished = std::move(self->m_finished);
-            self->m_finished = nullptr;
-            finished();
-        });
+    finishWhenDone();
+}
+
+void ReadLaterImages::finishWhenDone()
+{
+    if (m_download || m_next < m_sources.size() || m_writesUnderway > 0 || !m_finished)
+        return;
+    // Told on a later turn, never from inside start().
+    RunLoop::current()->post([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || !self->m_finished)
+            return;
+        auto finished = std::move(self->m_finished);
+        self->m_finished = nullptr;
+        finished();
     });
 }
 
 void ReadLaterImages::write(const Source& source, Data bytes)
 {
-    m_writer->perform([identifier = m_identifier, source, bytes = std::move(bytes)] {
-        auto image = Image::decode(bytes);
-        if (!image)
+    std::weak_ptr<ReadLaterImages> weak = weak_from_this();
+    std::shared_ptr<RunLoop> loop = RunLoop::current();
+    const bool queued = PictureDecoding::submit([weak, loop, identifier = m_identifier, source, bytes = std::move(bytes)] {
+        // A copy dropped meanwhile writes nothing more.
+        if (weak.expired())
             return;
-        const bool png = isPNGAddress(source.address);
-        auto path = library::readLaterImagePath(identifier, source.position, png ? library::ImageFormat::PNG : library::ImageFormat::JPEG);
-        if (!path)
-            return;
-        auto full = Folders::guardedPath(Folders::documents(), *path);
-        if (!full)
-            return;
-        auto encoded = png ? image.value()->pngData() : image.value()->jpegData(1.0);
-        if (encoded)
-            (void)FileManager::writeData(full.value(), encoded.value());
+        writeImage(identifier, source, bytes);
+        loop->post([weak] {
+            if (auto self = weak.lock()) {
+                --self->m_writesUnderway;
+                self->finishWhenDone();
+            }
+        });
     });
+    if (queued)
+        ++m_writesUnderway;
+}
+
+void ReadLaterImages::writeImage(const std::string& identifier, const Source& source, const Data& bytes)
+{
+    auto image = Image::decode(bytes);
+    if (!image)
+        return;
+    const bool png = isPNGAddress(source.address);
+    auto path = library::readLaterImagePath(identifier, source.position, png ? library::ImageFormat::PNG : library::ImageFormat::JPEG);
+    if (!path)
+        return;
+    auto full = Folders::guardedPath(Folders::documents(), *path);
+    if (!full)
+        return;
+    auto encoded = png ? image.value()->pngData() : image.value()->jpegData(1.0);
+    if (encoded)
+        (void)FileManager::writeData(full.value(), encoded.value());
 }

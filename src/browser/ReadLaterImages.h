@@ -5,7 +5,7 @@
 // extension are fetched, at most kMaxImages of them, each within kMaxImageBytes, and a
 // file is named by the image's place in the list alone. The images are downloaded one
 // after another without holding up the run loop that starts them; each is decoded and
-// written (atomically) on a worker thread of its own, and `finished` runs on the starting
+// written (atomically) on a picture worker (PictureDecoding), and `finished` runs on the starting
 // run loop once the last one is done with, whether it came or not. Dropping the object
 // stops what is still to come and `finished` never runs.
 
@@ -18,10 +18,6 @@
 #include <vector>
 
 class BodyDownload;
-
-namespace platform {
-class Thread;
-}
 
 class ReadLaterImages final : public std::enable_shared_from_this<ReadLaterImages> {
 public:
@@ -45,11 +41,13 @@ private:
     ReadLaterImages(std::string identifier, std::vector<Source> sources, std::function<void()> finished);
     void fetchNext();
     void write(const Source& source, platform::Data bytes);
+    static void writeImage(const std::string& identifier, const Source& source, const platform::Data& bytes);
+    void finishWhenDone();
 
     std::string m_identifier;
     std::vector<Source> m_sources;
     std::size_t m_next { 0 };
     std::function<void()> m_finished;
     std::shared_ptr<BodyDownload> m_download;
-    std::shared_ptr<platform::Thread> m_writer;
+    int m_writesUnderway { 0 };
 };

@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/PictureDecoding.h"
 
 #include "platform/foundation/Log.h"
 
@@ -190,6 +190,11 @@ std::uint64_t maxPixelsFor(PictureUse use)
     return use == PictureUse::Icon ? kMaxIconPicturePixels : kMaxPagePicturePixels;
 }
 
+double maxDecodeSecondsFor(PictureUse use)
+{
+    return use == PictureUse::Icon ? 2 : 10;
+}
+
 Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale, PictureUse use)
 {
     const std::uint64_t maxPixels = maxPixelsFor(use);
@@ -197,7 +202,7 @@ Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale, Pi
     if (codecs::looksLikePNG(bytes))
         decoded = codecs::decodePNG(bytes, maxPixels);
     else if (codecs::looksLikeJPEG(bytes))
-        decoded = codecs::decodeJPEG(bytes, maxPixels);
+        decoded = codecs::decodeJPEG(bytes, maxPixels, maxDecodeSecondsFor(use));
     else if (codecs::looksLikeGIF(bytes))
         decoded = codecs::decodeGIF(bytes, maxPixels);
     if (!decoded.ok())
@@ -211,29 +216,44 @@ Result<std::shared_ptr<Image>> Image::load(const std::string& path, PictureUse u
     return decode(bytes, scaleOfFile(path), use);
 }
 
-void Image::decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void> guard, Decoded done)
+namespace {
+
+// Runs `make` on a picture worker and hands its picture to `done` on `caller`; null at
+// once when the workers' queue is full.
+void pictureElsewhere(std::weak_ptr<const void> guard, Image::Decoded done, std::function<std::shared_ptr<Image>()> make)
 {
     std::shared_ptr<RunLoop> caller = RunLoop::current();
-    Thread::detach("pictureDecode", [bytes = std::move(bytes), use, guard = std::move(guard), done = std::move(done), caller]() mutable {
-        auto decoded = decode(bytes, 1, use);
-        std::shared_ptr<Image> picture = decoded.ok() ? decoded.value() : nullptr;
-        caller->post([picture = std::move(picture), guard = std::move(guard), done = std::move(done)] {
+    auto hand = [caller, guard, done](std::shared_ptr<Image> picture) {
+        caller->post([picture = std::move(picture), guard, done] {
             if (!guard.expired())
                 done(picture);
         });
+    };
+    const bool queued = PictureDecoding::submit([guard, hand, make = std::move(make)] {
+        // Nobody waits for a picture whose owner went while it was queued.
+        if (guard.expired())
+            return;
+        hand(make());
+    });
+    if (!queued)
+        hand(nullptr);
+}
+
+}
+
+void Image::decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void> guard, Decoded done)
+{
+    pictureElsewhere(std::move(guard), std::move(done), [bytes = std::move(bytes), use]() -> std::shared_ptr<Image> {
+        auto decoded = decode(bytes, 1, use);
+        return decoded.ok() ? decoded.value() : nullptr;
     });
 }
 
 void Image::loadElsewhere(std::string path, PictureUse use, std::weak_ptr<const void> guard, Decoded done)
 {
-    std::shared_ptr<RunLoop> caller = RunLoop::current();
-    Thread::detach("pictureLoad", [path = std::move(path), use, guard = std::move(guard), done = std::move(done), caller]() mutable {
+    pictureElsewhere(std::move(guard), std::move(done), [path = std::move(path), use]() -> std::shared_ptr<Image> {
         auto loaded = load(path, use);
-        std::shared_ptr<Image> picture = loaded.ok() ? loaded.value() : nullptr;
-        caller->post([picture = std::move(picture), guard = std::move(guard), done = std::move(done)] {
-            if (!guard.expired())
-                done(picture);
-        });
+        return loaded.ok() ? loaded.value() : nullptr;
     });
 }
 

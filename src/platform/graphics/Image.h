@@ -40,6 +40,8 @@ enum class PictureUse { Page, Icon };
 inline constexpr std::uint64_t kMaxPagePicturePixels = 64ull << 20;
 inline constexpr std::uint64_t kMaxIconPicturePixels = 1ull << 20;
 std::uint64_t maxPixelsFor(PictureUse use);
+// How long decoding such a picture may take before it is given up.
+double maxDecodeSecondsFor(PictureUse use);
 
 // The EXIF orientation tag (1-8) as an image orientation; anything else is Up.
 ImageOrientation orientationFromEXIF(int tag);
@@ -48,9 +50,10 @@ int exifFromOrientation(ImageOrientation orientation);
 class Image {
 public:
     static Result<std::shared_ptr<Image>> decode(const Data& bytes, double scale = 1, PictureUse use = PictureUse::Page);
-    // Decodes on a worker thread, so that a large picture holds up nothing, and hands the
-    // picture (null when it cannot be decoded) to `done` on the calling run loop, unless
-    // `guard` has expired by then.
+    // Decodes on one of the picture workers (PictureDecoding), so that a large picture
+    // holds up nothing, and hands the picture (null when it cannot be decoded, or when too
+    // many pictures already wait) to `done` on the calling run loop, unless `guard` has
+    // expired by then. A picture whose guard expired while it waited is not decoded.
     using Decoded = std::function<void(std::shared_ptr<Image>)>;
     static void decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void> guard, Decoded done);
     // The same for a file, read on the worker too.

@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodecs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,28 @@ void jpegErrorExit(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
+// Watches a decode as it goes: the library calls it between rows of every pass, the
+// passes that read the scans included.
+struct JPEGWatch {
+    jpeg_progress_mgr base;
+    JPEGErrorManager* errors;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+void jpegProgress(j_common_ptr info)
+{
+    auto* watch = reinterpret_cast<JPEGWatch*>(info->progress);
+    const char* reason = nullptr;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJPEGScans)
+        reason = "too many scans";
+    else if (std::chrono::steady_clock::now() > watch->deadline)
+        reason = "decoding took too long";
+    if (!reason)
+        return;
+    std::snprintf(watch->errors->message, sizeof watch->errors->message, "%s", reason);
+    std::longjmp(watch->errors->jump, 1);
+}
+
 void jpegQuiet(j_common_ptr, int)
 {
 }
@@ -234,10 +257,15 @@ int exifOrientationOf(const std::uint8_t* p, std::size_t length)
     return 1;
 }
 
-Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels)
+Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels, double maxSeconds)
 {
     jpeg_decompress_struct info;
     JPEGErrorManager errors;
+    JPEGWatch watch {};
+    watch.base.progress_monitor = jpegProgress;
+    watch.errors = &errors;
+    watch.deadline = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maxSeconds));
     std::vector<std::uint8_t> rgba;
     std::vector<std::uint8_t> row;
     // Set between the jump point and a possible jump back, so kept in memory.
@@ -252,6 +280,7 @@ Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels)
         return decodeError(std::string("Unreadable JPEG data: ") + errors.message);
     }
     jpeg_create_decompress(&info);
+    info.progress = &watch.base;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);

@@ -32,7 +32,11 @@ Result<PNGHeader> readPNGHeader(const Data& bytes, std::uint64_t maxPixels);
 // pixels before it allocates anything of that size: a small file may declare a huge
 // picture.
 Result<Decoded> decodePNG(const Data& bytes, std::uint64_t maxPixels);
-Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels);
+// A JPEG is also refused past kMaxJPEGScans scans, or when its decoding has taken more
+// than `maxSeconds`: a progressive picture may repeat its scans thousands of times, each
+// a pass over the whole picture, so a small file can cost minutes.
+inline constexpr int kMaxJPEGScans = 100;
+Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels, double maxSeconds = 10);
 Result<Decoded> decodeGIF(const Data& bytes, std::uint64_t maxPixels);
 
 Result<Data> encodePNG(const BitmapImage& bitmap);
