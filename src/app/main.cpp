@@ -151,6 +151,8 @@ int main(int argc, char** argv)
     std::optional<app::LibraryLock> libraryLock;
     if (auto exitStatus = takeTheLibrary(libraryLock, desktop.get(), line.home, handedOver))
         return *exitStatus;
+    // What a start that was killed left behind (a partial MP3, a preview) goes now.
+    platform::Folders::removeAbandonedTemporaryFolders();
     if (desktop) {
         if (!desktop->becomePrimaryInstance(line.home))
             platform::log("Another process has this library's name on the desktop bus; what is handed over goes to it.");

@@ -4,6 +4,9 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace library {
 
 std::optional<std::string> itemFolderPath(std::string_view identifier)
@@ -50,14 +53,21 @@ void installItemFolderTemplate()
     using platform::FileManager;
     std::string documents = platform::Folders::documents();
     std::string target = documents + "/" + kItemFoldersRoot;
-    if (FileManager::fileExists(target))
+    // The items' folders hold what a person read and wrote: theirs alone, also where an
+    // earlier version made them open to others.
+    if (struct stat info; ::lstat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
+            ::chmod(target.c_str(), 0700);
         return;
+    }
     std::string source = platform::Folders::resources() + "/" + kItemFoldersTemplate;
     // A fixed name, so a copy left by an interrupted start is cleared by the next one.
     std::string partial = target + ".partial";
     if (FileManager::fileExists(partial))
         (void)FileManager::removeItem(partial);
     platform::Result<void> copied = FileManager::copyItem(source, partial);
+    if (copied && ::chmod(partial.c_str(), 0700) != 0)
+        copied = platform::Error::fromErrno("chmod " + partial, errno);
     if (copied)
         copied = FileManager::moveItem(partial, target);
     if (!copied) {

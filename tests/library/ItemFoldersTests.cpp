@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(ItemFolders, PathsFollowTheFolderLayout)
@@ -69,6 +71,22 @@ TEST_F(ItemFolderTemplate, IsCopiedWholeOnceAndLeftAloneAfterwards)
     ASSERT_TRUE(platform::FileManager::removeItem(m_root + thumbnail).ok());
     library::installItemFolderTemplate();
     EXPECT_FALSE(platform::FileManager::fileExists(m_root + thumbnail));
+}
+
+// What a person read and wrote is theirs alone: the root is made private, and one an
+// earlier version left open to others is closed at the next start.
+TEST_F(ItemFolderTemplate, TheItemsFoldersAreThePersonsAlone)
+{
+    auto mode = [&] {
+        struct stat info { };
+        EXPECT_EQ(::stat(m_root.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    library::installItemFolderTemplate();
+    EXPECT_EQ(mode(), 0700u);
+    ASSERT_EQ(::chmod(m_root.c_str(), 0755), 0);
+    library::installItemFolderTemplate();
+    EXPECT_EQ(mode(), 0700u);
 }
 
 TEST_F(ItemFolderTemplate, MissingTemplateLeavesNothingBehind)

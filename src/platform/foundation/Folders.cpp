@@ -1,14 +1,20 @@
 #include "platform/foundation/Folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -83,6 +89,47 @@ std::string ensured(std::string path)
     return path;
 }
 
+// Where the private temporary folders are made, one per process.
+std::string temporaryBase(const std::string& root)
+{
+    if (!root.empty())
+        return root + "/tmp";
+    const std::string fromEnvironment = environmentVariable("TMPDIR");
+    return fromEnvironment.empty() ? "/tmp" : fromEnvironment;
+}
+
+constexpr std::string_view kTemporaryPrefix = "tellora-";
+// Held locked by the process whose folder it is, for as long as it runs.
+constexpr const char* kOwnerFile = ".owner";
+// A folder without an owner file younger than this may be one whose process is just
+// making the file.
+constexpr double kUnownedGraceSeconds = 600;
+
+// The lock on the current temporary folder's owner file. Never closed while the folder is
+// in use: the lock ends with the process, however it ends.
+int ownerLock = -1;
+
+void holdOwnership(const std::string& folder)
+{
+    if (ownerLock >= 0)
+        ::close(ownerLock);
+    ownerLock = ::open((folder + "/" + kOwnerFile).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (ownerLock >= 0)
+        ::flock(ownerLock, LOCK_EX | LOCK_NB);
+}
+
+// Whether no running process holds the folder: its owner file is not locked, or it has
+// none and is older than the grace time.
+bool isAbandoned(const std::string& folder, const struct stat& info)
+{
+    const int fd = ::open((folder + "/" + kOwnerFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT && std::difftime(std::time(nullptr), info.st_mtime) > kUnownedGraceSeconds;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 }
 
 void Folders::setRoot(std::string root)
@@ -121,10 +168,11 @@ std::string Folders::temporary()
     std::string root = currentRoot();
     std::lock_guard lock(foldersMutex);
     if (temporaryFolder.empty()) {
-        std::string base = root.empty() ? (environmentVariable("TMPDIR").empty() ? "/tmp" : environmentVariable("TMPDIR")) : root + "/tmp";
+        std::string base = temporaryBase(root);
         makeTree(base);
-        std::string pattern = base + "/tellora-XXXXXX";
+        std::string pattern = base + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
         if (::mkdtemp(pattern.data())) {
+            holdOwnership(pattern);
             temporaryFolder = pattern;
             if (!madeTemporaryFolders) {
                 // Never destroyed, so the exit handler finds it whatever order the
@@ -137,6 +185,37 @@ std::string Folders::temporary()
             temporaryFolder = ensured(base + "/tellora");
     }
     return temporaryFolder;
+}
+
+int Folders::removeAbandonedTemporaryFolders()
+{
+    const std::string base = temporaryBase(currentRoot());
+    std::string own;
+    {
+        std::lock_guard lock(foldersMutex);
+        own = temporaryFolder;
+    }
+    DIR* folder = ::opendir(base.c_str());
+    if (!folder)
+        return 0;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6)
+            continue;
+        std::string path = base;
+        path.append("/").append(name);
+        struct stat info;
+        // Only this user's own folders, never through a link.
+        if (path == own || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        if (isAbandoned(path, info))
+            abandoned.push_back(path);
+    }
+    ::closedir(folder);
+    for (const auto& path : abandoned)
+        ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return static_cast<int>(abandoned.size());
 }
 
 std::string Folders::resources()

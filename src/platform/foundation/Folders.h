@@ -5,7 +5,8 @@
 //   caches         $XDG_CACHE_HOME/tellora
 //   configuration  $XDG_CONFIG_HOME/tellora
 //   temporary      a private mkdtemp folder made on first use, removed with everything
-//                  in it when the process exits
+//                  in it when the process exits (a process that was killed leaves it to
+//                  the next start's removeAbandonedTemporaryFolders)
 // One root moves all of them (the --home option, or the TELLORA_HOME environment
 // variable): <root>/Documents, <root>/Caches, <root>/Config, <root>/tmp. Every test
 // runs under a fresh root.
@@ -30,6 +31,10 @@ public:
     static std::string caches();
     static std::string configuration();
     static std::string temporary();
+    // Removes the temporary folders (partial downloads, previews, print files) that
+    // processes which ended without cleaning up left beside this one's; a folder whose
+    // process still runs stays. Answers how many went.
+    static int removeAbandonedTemporaryFolders();
     // The application bundle's resources (see Bundle): TELLORA_RESOURCES, the build
     // tree's resources/ folder, or <prefix>/share/tellora next to the executable.
     static std::string resources();

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -131,6 +135,44 @@ TEST_F(FoldersTest, TheTemporaryFolderGoesWhenTheProcessExits)
     auto left = FileManager::contentsOfDirectory(root + "/tmp");
     ASSERT_TRUE(left.ok());
     EXPECT_TRUE(left.value().empty()) << left.value().front();
+}
+
+// A process that was killed leaves its temporary folder (a partial download in it); the
+// next start removes it, but never the folder of a process that still runs, one just
+// being made, or anything that is not such a folder of this user's.
+TEST_F(FoldersTest, TemporaryFoldersOfKilledProcessesGoAtTheNextStart)
+{
+    const std::string root = m_root + "/killed";
+    Folders::setRoot(root);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            std::string temporary = Folders::temporary();
+            (void)FileManager::writeData(temporary + "/export.mp3", std::string_view("partial"));
+            ::kill(::getpid(), SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    const std::string base = root + "/tmp";
+    auto left = FileManager::contentsOfDirectory(base);
+    ASSERT_TRUE(left.ok());
+    ASSERT_EQ(left.value().size(), 1u);
+    const std::string killed = left.value().front();
+
+    const std::string own = Folders::temporary();
+    ASSERT_TRUE(FileManager::createDirectory(base + "/tellora-young1").ok());
+    ASSERT_TRUE(FileManager::createDirectory(base + "/tellora-stale1").ok());
+    const struct timeval longAgo[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+    ASSERT_EQ(::utimes((base + "/tellora-stale1").c_str(), longAgo), 0);
+    ASSERT_TRUE(FileManager::createDirectory(base + "/elsewhere").ok());
+    ASSERT_EQ(::symlink((base + "/elsewhere").c_str(), (base + "/tellora-linked").c_str()), 0);
+
+    EXPECT_EQ(Folders::removeAbandonedTemporaryFolders(), 2);
+    auto kept = FileManager::contentsOfDirectory(base);
+    ASSERT_TRUE(kept.ok());
+    std::vector<std::string> expected { "elsewhere", own.substr(own.rfind('/') + 1), "tellora-linked", "tellora-young1" };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept.value(), expected) << "removed: " << killed << " and tellora-stale1";
+    EXPECT_TRUE(FileManager::fileExists(own));
 }
 
 TEST_F(FoldersTest, WithoutARootFoldersFollowXDG)
