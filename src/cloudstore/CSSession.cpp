@@ -16,6 +16,8 @@
 #include "platform/security/Keychain.h"
 #include "platform/services/URLOpener.h"
 
+#include "utilities/LoopbackRedirect.h"
+
 #include <cstdint>
 
 using namespace platform;
@@ -341,17 +343,22 @@ std::optional<std::string> CSSession::linkUserId(const std::optional<std::string
         state += "0123456789abcdef"[byte & 15];
     }
     userSuffix += "&state=" + state;
-    m_pendingLink = PendingLink { userId && *userId != kCSLegacyUserId ? userId : std::nullopt, state, Clock::current().now(), after };
-    savePendingLink();
 
     // The service's own application, when the desktop hands its scheme to one; the opener
     // refuses every scheme but http and https, so this is the connect page in practice.
     std::string appURL = format("%@://%@/connect", "csapi-1", kCSProtocolVersion);
-    if (URLOpener::canOpenURL(appURL)) {
-        URLOpener::openURL(format("%@?k=%@&s=%@%@", appURL, key, hashText, userSuffix));
-        return std::nullopt;
+    const std::string target = URLOpener::canOpenURL(appURL)
+        ? format("%@?k=%@&s=%@%@", appURL, key, hashText, userSuffix)
+        : format("%@://%@/%@/connect?k=%@&s=%@%@", "https", host, kCSProtocolVersion, key, hashText, userSuffix);
+    auto redirect = LoopbackRedirect::start(target);
+    if (!redirect.ok()) {
+        CloudStoreSdkLogError("CloudStoreSDK: unable to open the connect page");
+        return std::string("CloudStore cannot be linked: no loopback address could be opened for the browser.");
     }
-    if (!URLOpener::openURL(format("%@://%@/%@/connect?k=%@&s=%@%@", "https", host, kCSProtocolVersion, key, hashText, userSuffix))) {
+    std::shared_ptr<LoopbackRedirect> way = std::move(redirect).value();
+    m_pendingLink = PendingLink { userId && *userId != kCSLegacyUserId ? userId : std::nullopt, state, Clock::current().now(), after, way };
+    savePendingLink();
+    if (!URLOpener::openURL(way->address())) {
         CloudStoreSdkLogError("CloudStoreSDK: unable to open the connect page");
         return std::string("CloudStore cannot be linked: the browser could not be opened on the service's connect page.");
     }
@@ -406,10 +413,14 @@ bool CSSession::handleOpenURL(const std::string& url)
         updateAccessToken_accessTokenSecret_forUserId(token, secret, userId);
         m_completedLink = after;
     } else if (command == "cancelled") {
-        if (m_pendingLink) {
-            m_pendingLink.reset();
-            savePendingLink();
+        // Only the service, which was given the link's state, ends the waiting link.
+        auto params = parseURLParams(parsed->query().value_or(std::string()));
+        if (!m_pendingLink || params["state"] != m_pendingLink->state) {
+            CloudStoreSdkLogWarning("CloudStoreSDK: ignoring a cancel without the state of the link this application started");
+            return true;
         }
+        m_pendingLink.reset();
+        savePendingLink();
         CloudStoreSdkLogInfo("CloudStoreSDK: user canceled CloudStore link");
     }
     return true;

@@ -20,7 +20,11 @@
 // hands back), and when the link was started for one user, it must be for that user.
 // Every other return on the scheme is taken (so it goes nowhere else) and ignored: any
 // process or page can open the scheme, and only the nonce tells the service's return
-// from theirs. A waiting link lives in this process alone; one an earlier version left in
+// from theirs. A "cancelled" return ends the waiting link only when it carries that state
+// too. The nonce never shows on a command line (which every process of the machine can
+// read): the browser is started on a loopback address of this process's own
+// (LoopbackRedirect), which redirects the browser once to the connect page that carries
+// it. A waiting link lives in this process alone; one an earlier version left in
 // the user defaults ("kCSCloudStorePendingLink") is dropped at start-up. What the person
 // asked for with the link (an upload of the document) is told with its completion, so
 // that a completion does nothing the person did not ask for.
@@ -37,6 +41,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class LoopbackRedirect;
 
 class CSSession;
 
@@ -132,6 +138,8 @@ private:
         std::string state;
         double startedAt { 0 };
         AfterLink after { AfterLink::Nothing };
+        // The browser's way to the connect page, open while the link waits.
+        std::shared_ptr<LoopbackRedirect> redirect;
     };
 
     std::string m_appKey;

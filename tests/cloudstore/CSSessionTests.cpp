@@ -163,17 +163,23 @@ TEST(CSSession, LinkingOpensTheConnectPageWithTheKeyTheShortHashAndTheUser)
 {
     CloudStoreEnvironment env;
     auto session = env.session();
-    EXPECT_FALSE(session->link());
-    EXPECT_FALSE(session->linkUserId(std::string("unknown")));
-    EXPECT_FALSE(session->linkUserId(std::string("7 8")));
+    // Each link has a state of its own, 128 random bits, that its return must carry. The
+    // browser's command line shows only a loopback address, which sends the browser on to
+    // the connect page once.
     const std::string page = "https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=729f95ce";
-    ASSERT_EQ(env.opened.size(), 3u);
-    // Each link has a state of its own, 128 random bits, that its return must carry.
     std::vector<std::string> states;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::string expected = page + (i == 2 ? "&u=7%208" : "") + "&state=";
-        ASSERT_EQ(env.opened[i].rfind(expected, 0), 0u) << env.opened[i];
-        states.push_back(env.opened[i].substr(expected.size()));
+    for (const std::optional<std::string>& user :
+        { std::optional<std::string>(), std::optional<std::string>("unknown"), std::optional<std::string>("7 8") }) {
+        EXPECT_FALSE(session->linkUserId(user));
+        ASSERT_EQ(env.opened.size(), states.size() + 1);
+        const std::string opened = env.opened.back();
+        EXPECT_EQ(opened.rfind("http://127.0.0.1:", 0), 0u) << opened;
+        EXPECT_EQ(opened.find("state"), std::string::npos) << opened;
+        const std::string landed = env.followOnce(opened);
+        EXPECT_EQ(env.followOnce(opened), "") << "the way to the connect page is given once";
+        const std::string expected = page + (user == "7 8" ? "&u=7%208" : "") + "&state=";
+        ASSERT_EQ(landed.rfind(expected, 0), 0u) << landed;
+        states.push_back(landed.substr(expected.size()));
         EXPECT_EQ(states.back().size(), 32u);
         EXPECT_EQ(states.back().find_first_not_of("0123456789abcdef"), std::string::npos);
     }
@@ -249,9 +255,14 @@ TEST(CSSession, AWaitingLinkEndsWithARestartItsTimeOrACancel)
     EXPECT_FALSE(first->isLinked());
     EXPECT_FALSE(first->isLinkPending());
 
-    // Cancelled: a later return finds nothing waiting.
+    // Cancelled: only a cancel with the link's state ends it (another process cannot), and
+    // a later return finds nothing waiting.
     EXPECT_FALSE(first->link());
-    EXPECT_TRUE(first->handleOpenURL(std::string("cs-") + kAppKey + "://1/cancelled"));
+    for (const std::string& state : { std::string(), std::string("0123456789abcdef0123456789abcdef") }) {
+        EXPECT_TRUE(first->handleOpenURL(std::string("cs-") + kAppKey + "://1/cancelled" + (state.empty() ? "" : "?state=" + state)));
+        EXPECT_TRUE(first->isLinkPending()) << state;
+    }
+    EXPECT_TRUE(first->handleOpenURL(std::string("cs-") + kAppKey + "://1/cancelled?state=" + env.lastLinkState()));
     EXPECT_FALSE(first->isLinkPending());
     EXPECT_TRUE(first->handleOpenURL(env.serviceReturn("tok", "sec", "5")));
     EXPECT_FALSE(first->isLinked());
@@ -276,7 +287,7 @@ TEST(CSSession, LinkingSaysWhatFailedAndFollowsTheConfiguredKey)
     auto rekeyed = CSSession::initWithAppKey_appSecret_root("newkey42", kAppSecret, "sandbox");
     EXPECT_FALSE(rekeyed->link());
     ASSERT_EQ(env.opened.size(), 1u);
-    EXPECT_EQ(env.opened.front().rfind("https://www.cloudstore.test/1/connect?k=newkey42&s=", 0), 0u);
+    EXPECT_EQ(env.lastConnectPage().rfind("https://www.cloudstore.test/1/connect?k=newkey42&s=", 0), 0u);
     EXPECT_TRUE(rekeyed->handleOpenURL("cs-newkey42://1/connect?oauth_token=t&oauth_token_secret=s&uid=3&state=" + env.lastLinkState()));
     EXPECT_TRUE(rekeyed->isLinked());
 }

@@ -50,7 +50,7 @@ struct Commands {
         ASSERT_TRUE(CSSession::sharedSession()->handleOpenURL(serviceReturn()));
     }
 
-    std::string serviceReturn() const { return cloud.serviceReturn("tok", "sec", "9"); }
+    std::string serviceReturn() { return cloud.serviceReturn("tok", "sec", "9"); }
 
     std::vector<std::string> toasts() const
     {
@@ -78,7 +78,7 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
         platform::FileManager::readText(platform::path::appendingPathComponent(platform::Folders::documents(), "Notes.txt")).valueOr(""),
         "my words");
     ASSERT_EQ(c.cloud.opened.size(), 1u);
-    EXPECT_EQ(c.cloud.opened.front().rfind("https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=", 0), 0u);
+    EXPECT_EQ(c.cloud.lastConnectPage().rfind("https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=", 0), 0u);
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
     EXPECT_EQ(c.server.requestCount(), 0u);
 
@@ -154,7 +154,8 @@ TEST(CloudStoreCommands, OnlyTheCompletionOfTheCommandsOwnLinkUploads)
     c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
     c.link();
     const std::string prefix = std::string("cs-") + kAppKey + "://1/";
-    for (const std::string& url : { prefix + "cancelled", c.serviceReturn(), prefix + "connect?oauth_token=x&oauth_token_secret=y&uid=9" })
+    for (const std::string& url : { prefix + "cancelled?state=" + c.cloud.lastLinkState(), c.serviceReturn(),
+             prefix + "connect?oauth_token=x&oauth_token_secret=y&uid=9" })
         EXPECT_TRUE(c.screen->handOverURL(url));
     c.env.time.advance(1);
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());

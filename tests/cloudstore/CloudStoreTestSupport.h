@@ -16,6 +16,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TLSSettings.h"
+#include "platform/net/URLConnection.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/MemoryKeychainStore.h"
 #include "platform/services/URLOpener.h"
@@ -79,22 +80,55 @@ public:
         return made;
     }
 
-    // The state the last connect page opened was given ("" when none was opened).
-    std::string lastLinkState() const
+    // Where the browser started on the last opened address lands: the loopback address a
+    // link opens redirects it, once, to the connect page ("" when nothing was opened).
+    std::string lastConnectPage()
     {
         if (opened.empty())
             return {};
-        const std::size_t at = opened.back().find("&state=");
-        return at == std::string::npos ? std::string() : opened.back().substr(at + 7, opened.back().find('&', at + 7) - at - 7);
+        if (m_followed.first != opened.size())
+            m_followed = { opened.size(), followOnce(opened.back()) };
+        return m_followed.second;
+    }
+
+    // The state the last connect page was given ("" when none was opened).
+    std::string lastLinkState()
+    {
+        const std::string page = lastConnectPage();
+        const std::size_t at = page.find("&state=");
+        return at == std::string::npos ? std::string() : page.substr(at + 7, page.find('&', at + 7) - at - 7);
     }
 
     // The service's return for the last link started, with its state.
-    std::string serviceReturn(const std::string& token, const std::string& secret, const std::string& userId) const
+    std::string serviceReturn(const std::string& token, const std::string& secret, const std::string& userId)
     {
         return std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId
             + "&state=" + lastLinkState();
     }
 
+    // The Location a request for `address` is answered with (the address itself when it is
+    // no loopback one), as a browser would be sent on.
+    static std::string followOnce(const std::string& address)
+    {
+        if (address.rfind("http://127.0.0.1:", 0) != 0)
+            return address;
+        struct Stop final : platform::net::URLConnectionDelegate {
+            std::optional<platform::net::URLRequest> willSendRequest(
+                platform::net::URLConnection&, platform::net::URLRequest, const platform::net::URLResponse& redirect) override
+            {
+                location = redirect.allHeaderFields().get("Location").value_or("");
+                return std::nullopt;
+            }
+            void didFinishLoading(platform::net::URLConnection&) override { done = true; }
+            void didFailWithError(platform::net::URLConnection&, const platform::Error&) override { done = true; }
+            std::string location;
+            bool done { false };
+        };
+        auto stop = std::make_shared<Stop>();
+        auto connection = platform::net::URLConnection::create(platform::net::URLRequest(*platform::net::URL::parse(address)), stop);
+        EXPECT_TRUE(connection && testsupport::runUntil([&] { return stop->done; }));
+        return stop->location;
+    }
     std::string defaultsFileText() const
     {
         return platform::FileManager::readText(platform::UserDefaults::standard().path()).valueOr(std::string());
@@ -112,6 +146,9 @@ public:
     std::shared_ptr<platform::MemoryKeychainStore> keychain { std::make_shared<platform::MemoryKeychainStore>() };
     std::vector<std::string> opened;
     std::vector<std::string> log;
+
+private:
+    std::pair<std::size_t, std::string> m_followed;
 };
 
 using testsupport::runUntil;
