@@ -301,7 +301,8 @@ std::string markdownPreviewPage(const std::string& text)
     auto path = Folders::guardedPath(Folders::temporary(), kPreviewFileName);
     if (path.ok()) {
         // The page shows the HTML as written; reading the file back would only copy it.
-        auto written = FileManager::writeData(path.value(), html);
+        // Made again at every preview and kept by nobody: not worth waiting for the disk.
+        auto written = FileManager::writeData(path.value(), html, Durability::Unsynced);
         if (!written.ok())
             platform::log("Could not write the preview: " + written.error().localizedDescription());
     }

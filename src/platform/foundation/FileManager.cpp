@@ -86,7 +86,8 @@ Result<void> writeAll(int fd, const std::uint8_t* bytes, std::size_t length, std
     return Ok {};
 }
 
-Result<void> writeAtomically(std::string_view path, const std::uint8_t* bytes, std::size_t length)
+Result<void> writeAtomically(
+    std::string_view path, const std::uint8_t* bytes, std::size_t length, Durability durability = Durability::Synced)
 {
     TRY(checkPath("write", path));
     std::string folder = folderOf(path);
@@ -125,7 +126,7 @@ Result<void> writeAtomically(std::string_view path, const std::uint8_t* bytes, s
         return fail(written.releaseError());
     if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0)
         return fail(posixError("write", path, errno));
-    if (::fsync(fd) != 0)
+    if (durability == Durability::Synced && ::fsync(fd) != 0)
         return fail(posixError("write", path, errno));
     if (::close(fd) != 0) {
         int saved = errno;
@@ -328,6 +329,11 @@ Result<void> FileManager::writeData(std::string_view path, const Data& bytes)
 Result<void> FileManager::writeData(std::string_view path, std::string_view bytes)
 {
     return writeAtomically(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+Result<void> FileManager::writeData(std::string_view path, std::string_view bytes, Durability durability)
+{
+    return writeAtomically(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), durability);
 }
 
 Result<void> FileManager::writeText(std::string_view path, std::string_view utf8Text)

@@ -32,6 +32,7 @@ struct FileAttributes {
 };
 
 enum class Intermediates { No, Create };
+enum class Durability { Synced, Unsynced };
 
 class FileManager {
 public:
@@ -66,6 +67,9 @@ public:
     // exist. New files get mode 0666 less the umask; an existing file keeps its mode.
     static Result<void> writeData(std::string_view path, const Data& bytes);
     static Result<void> writeData(std::string_view path, std::string_view bytes);
+    // The same without waiting for the disk: still whole or absent, but a crash may lose
+    // it. For files nobody keeps, made again at each use.
+    static Result<void> writeData(std::string_view path, std::string_view bytes, Durability durability);
     // Text is written as UTF-8 without a byte-order mark, or converted to `encoding`
     // (Unicode gives UTF-16 with a byte-order mark). Text the encoding cannot hold is an
     // error and nothing is written.
