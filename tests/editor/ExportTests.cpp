@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "browser/LoadFilter.h"
+#include "editor/MarkdownPreviewMaker.h"
 #include "editor/PDFHelper.h"
 #include "editor/Sketch.h"
 #include "mainscreen/Sharing.h"
@@ -20,6 +21,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace platform;
 using editortest::Editor;
@@ -75,6 +78,25 @@ TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
     editor.document().previewHTMLScribel();
     ASSERT_TRUE(testsupport::runUntil([&] { return !editor.document().isPreviewUnderway(); }));
     EXPECT_EQ(FileManager::readText(Folders::temporary() + "/scribelpreview.html").value(), "");
+}
+
+// The press returns at once; a document the Markdown library takes too long over is
+// given up with a notice in pane 3, and the page it would have made never loads.
+TEST(MarkdownPreview, ADocumentTooCostlyToPreviewIsGivenUpWithANotice)
+{
+    Editor editor;
+    auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.screen.paneWebView(3));
+    ASSERT_TRUE(web);
+    editor.text().setText(std::string(30000, '['));
+    editor.document().previewHTMLScribel();
+    EXPECT_TRUE(editor.document().isPreviewUnderway());
+    editor.env.time.advance(MarkdownPreviewMaker::kTimeBound + 0.1);
+    const auto toasts = editor.toastTexts();
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), "This document is too costly to preview: its HTML could not be made in time."),
+        toasts.end());
+    ASSERT_TRUE(testsupport::runUntil([&] { return !editor.document().isPreviewUnderway(); }));
+    editor.env.time.advance(1);
+    EXPECT_EQ(web->documentHTML().find("[[["), std::string::npos);
 }
 
 TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
