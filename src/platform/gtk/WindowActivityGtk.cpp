@@ -29,8 +29,23 @@ struct WindowActivityGtk::Impl {
 
     void resigned() { post(kWindowDidResignActiveNotification); }
 
-    // Told once per change: hiding a minimised window, say, is no second departure.
+    // Told once per change: hiding a minimised window, say, is no second departure. The
+    // window's state is judged once it has held still for a moment: the desktop reports
+    // its own withdrawal of a hidden window as "minimised" when it gets round to it, which
+    // can be just after the window was shown again, and that flicker is no departure.
     void seen(GtkWindow* window)
+    {
+        constexpr double kSettleTime = 0.3;
+        RunLoop::main()->cancelPrevious(alive.get(), "judgeAway", Value());
+        std::weak_ptr<bool> weak = alive;
+        RunLoop::main()->performAfter(kSettleTime, alive, "judgeAway", Value(), [this, weak, window] {
+            // Skipped once the object is gone, and the window outlives its watcher.
+            if (weak.lock())
+                judge(window);
+        });
+    }
+
+    void judge(GtkWindow* window)
     {
         bool minimised = false;
         if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window)); surface && GDK_IS_TOPLEVEL(surface))
