@@ -167,6 +167,12 @@ bool ReadAloud::respondsToSelector(std::string_view selector) const
 void ReadAloud::requestFinished(NetHTTPRequest& request)
 {
     VERIFY_MAIN_THREAD();
+    if (&request != m_downloadMP3Request.get()) {
+        // A download cancelled as it ended: what it wrote is no export's.
+        if (auto written = request.downloadDestinationPath())
+            (void)platform::FileManager::removeItem(*written);
+        return;
+    }
     m_downloadMP3Request.reset();
     showExportBar(false);
     const int status = request.responseStatusCode();
@@ -212,9 +218,12 @@ void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emai
     tellUser(format("Audio file exported successfully to %@", destination));
 }
 
-void ReadAloud::requestFailed(NetHTTPRequest&)
+void ReadAloud::requestFailed(NetHTTPRequest& request)
 {
     VERIFY_MAIN_THREAD();
+    // A cancelled download's report: its export has ended already.
+    if (&request != m_downloadMP3Request.get())
+        return;
     m_downloadMP3Request.reset();
     (void)platform::FileManager::removeItem(m_mp3DownloadPath);
     tellUser(kExportCancelledNotice);
@@ -226,8 +235,12 @@ void ReadAloud::cancelDownloadingMP3()
 {
     showExportBar(false);
     if (auto request = m_downloadMP3Request) {
-        // Its failure callback reports the cancel and ends the export.
+        // Ended here and now, so that an export asked for right after starts: the request's
+        // own report, when it comes, belongs to no export any more.
+        m_downloadMP3Request.reset();
         request->cancel();
+        m_state.exportEnded();
+        tellUser(kExportCancelledNotice);
         return;
     }
     // Still being converted: the conversion stops, so its sound is neither downloaded
