@@ -6,9 +6,12 @@
 
 #include "browser/FindOnPage.h"
 #include "browser/PaneLayout.h"
+#include "editor/TextStylePicking.h"
 #include "peers/OriginServer.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
@@ -21,6 +24,7 @@
 
 using namespace platform;
 using journey::AnimationClock;
+using journey::sendingControl;
 
 namespace {
 
@@ -188,6 +192,41 @@ TEST_F(WideWindowJourney, WideWindowsAreFilledAndStayWholeThroughTheSteps)
     resizeTo(1280, 800);
     expectFilled("back at 1280 x 800");
     expectSoundLayout("back at 1280 x 800");
+}
+
+// A pop-over and a sheet open while the window is resized are laid out again for the new
+// size, inside the window, and close as before.
+TEST_F(WideWindowJourney, PopUpsOpenDuringAResizeAreLaidOutForTheNewSize)
+{
+    resizeTo(1920, 1080);
+    auto textStyle = sendingControl(mainView(), "increaseDecreaseFontSize");
+    ASSERT_TRUE(textStyle) << "the document bar has its text style button";
+    auto popoverShows = [&] {
+        const auto& popover = screen->textStylePicking().popover();
+        return popover && popover->isPopoverVisible();
+    };
+    clickOn(*textStyle);
+    ASSERT_TRUE(waitFor(popoverShows)) << "the text style pop-over opens";
+    expectSoundLayout("the pop-over at 1920 x 1080");
+    for (const Size size : { Size { 1280, 800 }, Size { 1024, 768 } }) {
+        resizeTo(int(size.width), int(size.height));
+        expectSoundLayout("the pop-over after a resize to " + std::to_string(int(size.width)));
+    }
+    guitest::pressKey("Escape");
+    ASSERT_TRUE(waitFor([&] { return !popoverShows(); })) << "Escape closes the pop-over";
+    expectSoundLayout("the pop-over closed");
+
+    resizeTo(1920, 1080);
+    auto options = sendingControl(mainView(), "scribelToolbarOptions");
+    ASSERT_TRUE(options) << "the document bar has its options button";
+    clickOn(*options);
+    ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the options sheet opens";
+    expectSoundLayout("the sheet at 1920 x 1080");
+    resizeTo(1024, 768);
+    expectSoundLayout("the sheet after a resize");
+    guitest::pressKey("Escape");
+    ASSERT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "Escape closes the sheet";
+    expectSoundLayout("the sheet closed");
 }
 
 // The phone's screen fills its own window and a wide one, its controls whole at each step.
