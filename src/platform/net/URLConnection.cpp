@@ -1,5 +1,6 @@
 #include "platform/net/URLConnection.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -88,6 +89,8 @@ public:
             std::string line = detail::headerListLine(name, value);
             m_headerList.append(line);
         }
+        if (!headers.has("User-Agent"))
+            m_headerList.append(detail::headerListLine("User-Agent", URLConnection::defaultUserAgent()));
         if (hasBody && !headers.has("Content-Type"))
             m_headerList.append("Content-Type: application/x-www-form-urlencoded");
         if (!headers.has("Expect"))
@@ -248,6 +251,16 @@ private:
     Data m_data;
     char m_errorText[CURL_ERROR_SIZE];
 };
+
+std::string URLConnection::defaultUserAgent()
+{
+    const Bundle& bundle = Bundle::main();
+    std::string name = bundle.objectForInfoDictionaryKey("CFBundleName").toString();
+    if (name.empty())
+        name = "Tellora";
+    const std::string version = bundle.objectForInfoDictionaryKey("CFBundleShortVersionString").toString();
+    return version.empty() ? name : name + "/" + version;
+}
 
 bool URLConnection::canHandleRequest(const URLRequest& request)
 {

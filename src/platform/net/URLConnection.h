@@ -71,6 +71,9 @@ public:
     static std::shared_ptr<URLConnection> create(const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate,
         StartImmediately startImmediately = StartImmediately::Yes);
     static bool canHandleRequest(const URLRequest& request);
+    // What a request that names no User-Agent of its own sends: the application's name and
+    // version from the bundle ("Tellora/1.0"), as the platform's loading system did.
+    static std::string defaultUserAgent();
 
     ~URLConnection();
     URLConnection(const URLConnection&) = delete;

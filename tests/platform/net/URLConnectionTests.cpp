@@ -136,6 +136,30 @@ TEST(URLConnection, SendsMethodHeadersAndBodyAndReportsUpload)
     EXPECT_EQ(recorder->expectedToSend, 3);
 }
 
+// Servers that refuse requests without an agent take every request: one that names none
+// carries the application's, after a redirect too; one that names its own keeps it.
+TEST(URLConnection, EveryRequestCarriesAUserAgent)
+{
+    OriginServer server;
+    server.route("/moved", Answer::redirect(302, "/page"));
+    server.setHandler([](const peers::RecordedRequest& request) {
+        return request.header("User-Agent") ? Answer::text("ok") : Answer::statusOnly(403, "no agent");
+    });
+    EXPECT_EQ(URLConnection::defaultUserAgent().rfind("Tellora/", 0), 0u) << URLConnection::defaultUserAgent();
+
+    auto plain = load(requestFor(server.url("/moved")));
+    EXPECT_EQ(plain->events, (std::vector<std::string> { "redirect 302 " + server.url("/page"), "response 200", "finished" }));
+    URLRequest own = requestFor(server.url("/page"));
+    own.setValueForHTTPHeaderField("Feed Reader 2", "User-Agent");
+    load(own);
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].header("User-Agent"), URLConnection::defaultUserAgent());
+    EXPECT_EQ(requests[1].header("User-Agent"), URLConnection::defaultUserAgent());
+    EXPECT_EQ(requests[2].header("User-Agent"), "Feed Reader 2");
+}
+
 TEST(URLConnection, FailuresCarryThePlatformCodes)
 {
     int closedPort;
