@@ -12,13 +12,17 @@ std::shared_ptr<SessionCheckpoints> SessionCheckpoints::start(Hooks hooks)
         kInterval, RunLoop::Repeats::Yes,
         [weak] {
             if (auto self = weak.lock())
-                self->tick();
+                self->saveSoon();
         },
         RunLoop::main());
     checkpoints->m_windowObserver
         = NotificationCenter::defaultCenter().addObserver(kWindowDidResignActiveNotification, [weak](const Notification&) {
-              if (auto self = weak.lock())
-                  self->saveSoon();
+              auto self = weak.lock();
+              if (!self)
+                  return;
+              if (self->m_hooks.keepDocument)
+                  self->m_hooks.keepDocument();
+              self->saveSoon();
           });
     return checkpoints;
 }
@@ -32,35 +36,22 @@ SessionCheckpoints::SessionCheckpoints(Hooks hooks) : m_hooks(std::move(hooks))
 
 void SessionCheckpoints::saveSoon()
 {
-    m_pending = true;
-    trySave(true);
-}
-
-void SessionCheckpoints::tick()
-{
-    trySave(m_pending);
-}
-
-void SessionCheckpoints::trySave(bool evenUnchanged)
-{
     const std::string now = m_hooks.contents ? m_hooks.contents() : std::string();
-    if (!evenUnchanged && now == m_saved)
+    if (now == m_saved)
         return;
     if (m_hooks.busy && m_hooks.busy()) {
-        m_pending = true;
         std::weak_ptr<SessionCheckpoints> weak = weak_from_this();
         if (!m_retry.isActive()) {
             m_retry.start(
                 kRetryDelay, RunLoop::Repeats::No,
                 [weak] {
                     if (auto self = weak.lock())
-                        self->trySave(true);
+                        self->saveSoon();
                 },
                 RunLoop::main());
         }
         return;
     }
-    m_pending = false;
     m_saved = now;
     if (m_hooks.save)
         m_hooks.save();

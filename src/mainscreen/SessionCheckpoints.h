@@ -1,10 +1,11 @@
 #pragma once
 
 // SessionCheckpoints: keeps the saved session current while the program runs, so that a
-// kill, a log-out or a crash loses little. It saves when the window stops being the active
-// one, and otherwise every few minutes when what the session would hold has changed. A save
-// waits while the screen is busy (a page loading, text being typed): taking the record
-// would stop the loads.
+// kill, a log-out or a crash loses little. When the window stops being the active one the
+// open document is kept at once, and the session is written then and every few minutes, but
+// only when what it would hold has changed: writing it makes a new record, folder and
+// picture and rebuilds the bookmarks row. A save waits while the screen is busy (a page
+// loading, text being typed): taking the record would stop the loads.
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -22,6 +23,8 @@ public:
         std::function<std::string()> contents;
         // Whether a save must wait.
         std::function<bool()> busy;
+        // Keeps the open document, each time the window is put aside.
+        std::function<void()> keepDocument;
     };
 
     static constexpr double kInterval = 180;
@@ -30,17 +33,14 @@ public:
 
     static std::shared_ptr<SessionCheckpoints> start(Hooks hooks);
 
-    // Saves now, or as soon as the screen is no longer busy.
+    // Saves now, or as soon as the screen is no longer busy, when the session changed.
     void saveSoon();
 
 private:
     explicit SessionCheckpoints(Hooks hooks);
-    void tick();
-    void trySave(bool evenUnchanged);
 
     Hooks m_hooks;
     std::string m_saved;
-    bool m_pending { false };
     platform::Timer m_interval;
     platform::Timer m_retry;
     platform::ObserverToken m_windowObserver;

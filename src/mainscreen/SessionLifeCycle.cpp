@@ -139,5 +139,6 @@ void SessionLifeCycle::launch()
     hooks.save = [this] { checkpointSession(); };
     hooks.contents = [this] { return m_host->sessionContents(); };
     hooks.busy = [this] { return sessionMustWait(); };
+    hooks.keepDocument = [this] { m_host->sessionSaveOpenDocument(); };
     m_checkpoints = SessionCheckpoints::start(std::move(hooks));
 }

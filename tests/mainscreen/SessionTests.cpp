@@ -241,6 +241,35 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
     EXPECT_EQ(sessions, 1);
 }
 
+// Keeping the session makes a new record, folder and picture and rebuilds the bookmarks
+// row: the window put aside again and again with nothing changed keeps the record it has.
+TEST(Session, TheSessionIsWrittenOnlyWhenWhatItHoldsChanged)
+{
+    StartUpEnvironment env;
+    testsupport::MainScreenUnderTest screen;
+    auto& db = screen.library();
+    auto sessionRecord = [&] { return db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table"); };
+    ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
+    screen.setDeviceConnected(true);
+    screen.loadInPane(1, "http://first.test/");
+    env.time.advance(2);
+    NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
+    const LumoItem kept = sessionRecord();
+    ASSERT_TRUE(kept.kUUID);
+
+    for (int time = 0; time < 6; ++time) {
+        NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
+        env.time.advance(SessionCheckpoints::kInterval / 2);
+    }
+    EXPECT_EQ(sessionRecord().kUUID, kept.kUUID) << "nothing the session holds changed";
+
+    screen.loadInPane(2, "http://second.test/");
+    env.time.advance(2);
+    NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
+    EXPECT_NE(sessionRecord().kUUID, kept.kUUID);
+    EXPECT_EQ(sessionAddress(db, 2), "http://second.test/");
+}
+
 // Taking the record stops the loads of the panes, so a checkpoint due while a page loads
 // waits for the load to end, then keeps the session.
 TEST(Session, ACheckpointWaitsForThePageThatLoads)
