@@ -54,13 +54,9 @@ LookUps::LookUps(std::unique_ptr<LookUpsHost> host) : m_host(std::move(host))
 
 LookUps::~LookUps() = default;
 
-void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage)
+void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection)
 {
     const std::string selection = m_host->selectedWebText();
-    if (selection.empty()) {
-        m_host->openSite(homePage);
-        return;
-    }
     if (!m_host->isDeviceConnected()) {
         m_host->noNetworkAlert();
         return;
@@ -90,28 +86,28 @@ void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFor
 void LookUps::searchEngine()
 {
     const std::string site = m_host->readAloudLanguage() == kBritishLanguage ? defaultSearchSite() : m_searchEngineSiteURL;
-    lookUpSelectedWebText(site, "%@/search?q=%@", true, m_searchEngineSiteURL);
+    lookUpSelectedWebText(site, "%@/search?q=%@", true);
 }
 
 void LookUps::bing()
 {
-    lookUpSelectedWebText(settingsSite("lookup.bing_host"), "%@/search?q=%@", true, settingsSite("lookup.bing_host"));
+    lookUpSelectedWebText(settingsSite("lookup.bing_host"), "%@/search?q=%@", true);
 }
 
 void LookUps::yahoo()
 {
-    lookUpSelectedWebText(settingsSite("lookup.yahoo_host"), "%@/search?p=%@", true, settingsSite("lookup.yahoo_host"));
+    lookUpSelectedWebText(settingsSite("lookup.yahoo_host"), "%@/search?p=%@", true);
 }
 
 void LookUps::encyclopedia()
 {
     const std::string site = m_host->readAloudLanguage() == kBritishLanguage ? defaultEncyclopediaSite() : m_encyclopediaSiteURL;
-    lookUpSelectedWebText(site, "%@/?search=%@", false, m_encyclopediaSiteURL);
+    lookUpSelectedWebText(site, "%@/?search=%@", false);
 }
 
 void LookUps::dictionary()
 {
     // The Catalan and Galician dictionaries' addresses end in the query key that takes the word.
     const char* pathFormat = isDictionaryWithQuery(m_host->readAloudLanguage()) ? "%@%@" : "%@/%@";
-    lookUpSelectedWebText(m_dictionarySiteURL, pathFormat, false, m_dictionarySiteURL);
+    lookUpSelectedWebText(m_dictionarySiteURL, pathFormat, false);
 }

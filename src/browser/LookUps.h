@@ -38,8 +38,6 @@ public:
     virtual void loadInPlace(int pane, const std::optional<platform::net::URLRequest>& request) = 0;
     // A top-level load: panes 1 and 2 start afresh on a new web view, pane 3 in place.
     virtual void startPaneLoad(int pane, const std::optional<platform::net::URLRequest>& request) = 0;
-    // The address opens in pane 3.
-    virtual void openSite(const std::string& address) = 0;
 };
 
 class LookUps {
@@ -57,7 +55,8 @@ public:
     // The address prefix, the path and query format with one "%@" for the escaped text,
     // whether the selected web text is emptied afterwards, and the service's own site,
     // which opens instead when nothing is selected.
-    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
+    // An empty selection is looked up as the empty text.
+    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection);
 
     // The sites the user's language gives, as a chosen voice or reading language sets them.
     const std::string& searchEngineSiteURL() const { return m_searchEngineSiteURL; }

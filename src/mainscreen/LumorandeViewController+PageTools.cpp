@@ -315,7 +315,6 @@ public:
             m_c.webPanes().pane(number)->views().webView->loadRequest(*request);
     }
     void startPaneLoad(int number, const std::optional<net::URLRequest>& request) override { m_c.webPanes().delayedReset(number, request); }
-    void openSite(const std::string& address) override { m_c.webPanes().openURLInNewWindow(address); }
 
 private:
     LumorandeViewController& m_c;
@@ -351,10 +350,9 @@ void LumorandeViewController::threeTaps()
 
 // MARK: Look-ups
 
-void LumorandeViewController::lookUpSelectedWebText(
-    const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage)
+void LumorandeViewController::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection)
 {
-    m_lookUps->lookUpSelectedWebText(site, pathFormat, clearsSelection, homePage);
+    m_lookUps->lookUpSelectedWebText(site, pathFormat, clearsSelection);
 }
 
 // ======================================================================================

@@ -447,7 +447,7 @@ public:
     // The address prefix, the path and query format with one "%@" for the escaped text,
     // whether the remembered selection is emptied afterwards, and the service's own site,
     // which opens instead when nothing is selected.
-    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
+    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection);
 
     // ---- Action sheet commands (browser/CommandSheet.h, made by +Halo.cpp) ----
     // Each sheet is its buttons' delegate and hands the choice to the commands' handler(),

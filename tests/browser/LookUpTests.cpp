@@ -135,18 +135,16 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://es.thefreedictionary.com/word");
 
-    // The first search empties the selection, so the second has nothing to look up and
-    // opens the search engine's own site instead of searching for nothing.
+    // The first search empties the selection, so the second looks up the empty text.
     screen.c().lookUps().searchEngine();
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
     screen.c().lookUps().searchEngine();
     screen.env.time.advance(1);
-    EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
-    EXPECT_EQ(screen.lastRequestOf(3), "http://www.google.es/");
+    EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=");
 }
 
-TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
+TEST(LookUps, WithoutASelectionEachServiceLooksUpTheEmptyTextInTheNeighbouringPane)
 {
     struct Case {
         const char* name;
@@ -154,10 +152,10 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         const char* opened;
     };
     const Case cases[] = {
-        { "google", &LookUps::searchEngine, "http://www.google.es/" },
-        { "bing", &LookUps::bing, "http://www.bing.com/" },
-        { "yahoo", &LookUps::yahoo, "http://search.yahoo.com/" },
-        { "wikipedia", &LookUps::encyclopedia, "http://es.wikipedia.org/" },
+        { "google", &LookUps::searchEngine, "http://www.google.com/search?q=" },
+        { "bing", &LookUps::bing, "http://www.bing.com/search?q=" },
+        { "yahoo", &LookUps::yahoo, "http://search.yahoo.com/search?p=" },
+        { "wikipedia", &LookUps::encyclopedia, "http://en.wikipedia.org/?search=" },
         { "dictionary", &LookUps::dictionary, "http://es.thefreedictionary.com/" },
     };
     for (const auto& c : cases) {
@@ -167,13 +165,13 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         screen.c().readAloud().setTTSLang("EnglishGb");
         screen.c().webPanes().setCurrentLumorandeViewId(1);
         screen.c().halo().clearSelectedWebText();
-        auto before = screen.requestsOf(2);
+        auto before = screen.requestsOf(3);
 
         (screen.c().lookUps().*c.lookUp)();
         screen.env.time.advance(1);
 
-        EXPECT_EQ(screen.requestsOf(2), before);
-        EXPECT_EQ(screen.lastRequestOf(3), c.opened);
+        EXPECT_EQ(screen.lastRequestOf(2), c.opened);
+        EXPECT_EQ(screen.requestsOf(3), before);
     }
 }
 

@@ -163,7 +163,6 @@ public:
     void prepareLookUpPane(int, const std::string&) override { }
     void loadInPlace(int, const std::optional<platform::net::URLRequest>& request) override { record(request); }
     void startPaneLoad(int, const std::optional<platform::net::URLRequest>& request) override { record(request); }
-    void openSite(const std::string& address) override { loads.push_back(address); }
 
     // The addresses loaded, in order.
     std::vector<std::string> loads;
