@@ -56,6 +56,9 @@ public:
         std::shared_ptr<platform::ImageView> launcherBackground;
         std::shared_ptr<platform::TextField> launcherURLSearchInput;
         std::shared_ptr<platform::Label> noResultsLabel;
+        // The help under the rows and the documents' label: they give way to a search.
+        std::shared_ptr<platform::Label> editIconsLauncherHelp;
+        std::shared_ptr<platform::Label> savedDocumentsLabel;
         std::shared_ptr<platform::ScrollView> scribelsScrollView;
         std::shared_ptr<platform::ScrollView> bookmarksScrollView;
         std::shared_ptr<platform::ScrollView> RSSScrollView;
@@ -195,6 +198,7 @@ public:
     // Typing in the panel ended: the selected segment's row and the panel's controls come
     // back, and the screen behind takes touches again.
     void restoreAfterTyping();
+    void showRowLabels(bool shown);
     std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
     void textFieldDidBeginEditing(platform::TextField& field) override;
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(

@@ -76,7 +76,16 @@ void Launcher::restoreAfterTyping()
         showView(m_views.launcherURLSearchInput);
     showView(m_views.closeIcon);
     showView(m_views.resizeLauncherButton);
+    showRowLabels(true);
     m_roles.window.launcherSetScreenTouchesEnabled(true, false);
+}
+
+void Launcher::showRowLabels(bool shown)
+{
+    for (const auto* label : { &m_views.editIconsLauncherHelp, &m_views.savedDocumentsLabel }) {
+        if (*label)
+            (*label)->setHidden(!shown);
+    }
 }
 
 std::optional<bool> Launcher::textFieldShouldBeginEditing(TextField& field)
@@ -117,6 +126,7 @@ std::optional<bool> Launcher::textFieldShouldReturn(TextField& field)
 {
     m_typingInField = false;
     m_returnKeyPressed = true;
+    showRowLabels(true);
     m_roles.panes.launcherLeaveOfflinePage();
     const std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
@@ -139,6 +149,7 @@ std::optional<bool> Launcher::textFieldShouldReturn(TextField& field)
 std::optional<bool> Launcher::textFieldShouldEndEditing(TextField&)
 {
     m_typingInField = false;
+    showRowLabels(true);
     return true;
 }
 

@@ -34,6 +34,7 @@ void Launcher::beginSearch()
 {
     m_typingInField = false;
     m_searching = true;
+    showRowLabels(false);
     moveUpLauncherSearchResults();
     for (auto* row : { &m_views.bookmarksScrollView, &m_views.readLaterScrollView, &m_views.RSSScrollView, &m_views.scribelsScrollView,
              &m_views.topScrollView }) {

@@ -72,6 +72,8 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("launcherBackground", launcher().outletsForBinding().launcherBackground),
         OUTLET("launcherURLSearchInput", launcher().outletsForBinding().launcherURLSearchInput),
         OUTLET("noResultsLabel", launcher().outletsForBinding().noResultsLabel),
+        OUTLET("editIconsLauncherHelp", launcher().outletsForBinding().editIconsLauncherHelp),
+        OUTLET("savedDocumentsLabel", launcher().outletsForBinding().savedDocumentsLabel),
         OUTLET("scribelsScrollView", launcher().outletsForBinding().scribelsScrollView),
         OUTLET("bookmarksScrollView", launcher().outletsForBinding().bookmarksScrollView),
         OUTLET("RSSScrollView", launcher().outletsForBinding().RSSScrollView),
@@ -125,6 +127,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("saySpeech", readAloudFeature().outletsForBinding().saySpeech),
         OUTLET("toggleAvatar", readAloudFeature().outletsForBinding().toggleAvatar),
         OUTLET("speechState", readAloudFeature().outletsForBinding().speechState),
+        OUTLET("currentVoice", readAloudFeature().outletsForBinding().currentVoice),
         OUTLET("ASRbutton", pushToTalk().outletsForBinding().ASRbutton),
         // The shared browser tool bar, the URL bar's search field and the find bar.
         OUTLET("browsersMainToolbar", webPanes().outletsForBinding().browsersMainToolbar),

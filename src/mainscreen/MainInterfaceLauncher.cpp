@@ -95,6 +95,21 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     none->setTextAlignment(TextAlignment::Center);
     stretchWidth(none);
 
+    // Under the rows: how to change the icons, and where the saved documents are.
+    const double labelsY = kRowY + kRowHeight + 4;
+    auto help = tree.outlet("editIconsLauncherHelp", Label::create(Rect(20, labelsY, W / 2 - 20, 24)), panel);
+    help->setText("Edit moves, renames or deletes the icons");
+    auto saved = tree.outlet("savedDocumentsLabel", Label::create(Rect(W / 2, labelsY, W / 2 - 20, 24)), panel);
+    saved->setText("Saved documents are under Documents");
+    saved->setTextAlignment(TextAlignment::Right);
+    saved->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    for (const auto& label : { help, saved }) {
+        label->setBackgroundColor(Color::clear());
+        label->setOpaque(false);
+        label->setTextColor(Color::white());
+        label->setFont(Font::systemFont(13));
+    }
+
     Rect segments = layout.pad ? Rect(109, 320, W - 218, 30) : Rect(5, 320, W - 10, 30);
     auto control = tree.outlet("launcherControl", std::make_shared<SegmentedControl>(Launcher::segmentTitles(), segments), panel);
     control->setSelectedSegmentIndex(0);

@@ -74,6 +74,19 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     tree.connect(face, "toggleAvatar");
     // Push-to-talk records while it is held.
     const double talkWidth = layout.pad ? 100 : b;
+    // The reading voice, between Say and Talk.
+    const double voiceX = middle + 1.5 * b + 4;
+    const double voiceEnd = layout.pad ? width - 12 - b - talkWidth - 4 : width - 8 - 2 * b - 4;
+    auto voice = Label::create(Rect(voiceX, 0, std::max(0.0, voiceEnd - voiceX), bar));
+    voice->setBackgroundColor(Color::clear());
+    voice->setOpaque(false);
+    voice->setFont(Font::systemFont(12));
+    voice->setTextColor(tint);
+    voice->setAdjustsFontSizeToFitWidth(true);
+    voice->setMinimumFontSize(8);
+    voice->setTextAlignment(TextAlignment::Center);
+    keepCentred(voice);
+    tree.outlet("currentVoice", voice, toolbar);
     auto talk = tree.outlet("ASRbutton",
         layout.pad ? tree.titleButton(Rect(width - 12 - b - talkWidth, 0, talkWidth, bar), "Talk", tint)
                    : tree.iconButton(Rect(width - 8 - 2 * b, 0, b, bar), "audio-input-microphone", "Talk", tint),

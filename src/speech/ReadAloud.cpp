@@ -154,6 +154,8 @@ void ReadAloud::setTranslationVoice(std::string language, std::string voice)
 void ReadAloud::refreshCurrentVoice()
 {
     m_currentVoice = format("%@:%@:%@", m_TTSLang, m_voiceName, currentTTSSpeed());
+    if (m_views.currentVoice)
+        m_views.currentVoice->setText(m_currentVoice);
 }
 
 // ---- Sessions and the road to a sound ----

@@ -59,6 +59,8 @@ public:
         // What the reading is doing: being made, read, paused, or ended (the bar stays
         // until its close button is pressed).
         std::shared_ptr<platform::Label> speechState;
+        // The reading voice: "language:voice:speed label".
+        std::shared_ptr<platform::Label> currentVoice;
         // The export bar (shown in place of the browser buttons) with its progress bar
         // and cancel button.
         std::shared_ptr<platform::View> downloadingToolbar;
@@ -94,7 +96,7 @@ public:
     void setVoiceName(std::string voice) { m_voiceName = std::move(voice); }
     const std::string& voiceGender() const { return m_voiceGender; }
     void setVoiceGender(std::string gender) { m_voiceGender = std::move(gender); }
-    // The voice label: "language:voice:speed label".
+    // The voice label's text: "language:voice:speed label".
     const std::string& currentVoice() const { return m_currentVoice; }
     void refreshCurrentVoice();
     int currentVoiceIndex() const { return m_currentVoiceIndex; }

@@ -642,10 +642,17 @@ TEST(Launcher, ASearchShowsItsResultsOnEveryDeviceAndEndsWithTheLauncherDown)
         auto& c = launcher.screen;
         c.launcher().showLauncher();
         launcher.env.time.advance(1);
+        // The help and the documents' label stand under the rows and give way to a search.
+        const auto& views = c.launcher().views();
+        ASSERT_TRUE(views.editIconsLauncherHelp && views.savedDocumentsLabel);
+        auto labelsShown = [&] { return !views.editIconsLauncherHelp->isHidden() && !views.savedDocumentsLabel->isHidden(); };
+        EXPECT_TRUE(labelsShown());
+        EXPECT_FALSE(views.editIconsLauncherHelp->text().empty());
         auto& field = *c.launcher().views().launcherURLSearchInput;
         ASSERT_TRUE(field.becomeFirstResponder());
         field.replaceRange({ 0, 0 }, "harb");
         launcher.env.time.advance(1);
+        EXPECT_TRUE(views.editIconsLauncherHelp->isHidden() && views.savedDocumentsLabel->isHidden());
         EXPECT_FALSE(c.launcher().views().searchScrollView->isHidden());
         EXPECT_EQ(launcher.icons(c.launcher().views().searchScrollView).size(), 1u);
         const double searchingY = c.launcher().views().launcherView->frame().origin.y;
@@ -656,6 +663,7 @@ TEST(Launcher, ASearchShowsItsResultsOnEveryDeviceAndEndsWithTheLauncherDown)
         EXPECT_FALSE(c.launcher().views().launcherView->isHidden());
         EXPECT_GT(c.launcher().views().launcherView->frame().origin.y, searchingY) << "moved down again";
         EXPECT_TRUE(c.launcher().views().searchScrollView->isHidden());
+        EXPECT_TRUE(labelsShown());
     }
 }
 

@@ -86,6 +86,11 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     const std::string encyclopedia = f.screen.lookUps().encyclopediaSiteURL();
     EXPECT_NE(encyclopedia.find("de."), std::string::npos) << encyclopedia;
     EXPECT_EQ(f.screen.readAloud().currentVoice(), "German:Katrin:Normal");
+    auto& label = f.screen.readAloud().views().currentVoice;
+    ASSERT_TRUE(label) << "the voice is shown on the speech bar";
+    EXPECT_EQ(label->text(), "German:Katrin:Normal");
+    EXPECT_EQ(label->superview(), f.screen.readAloud().views().speechToolbar);
+    EXPECT_FALSE(label->isHidden());
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.string("TTSLang"), "German");
     EXPECT_EQ(defaults.string("AVATAR_VOICE1"), "Katrin");
