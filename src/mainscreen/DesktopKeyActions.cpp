@@ -2,6 +2,7 @@
 
 #include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/LumorandeViewController.h"
+#include "speech/PushToTalk.h"
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -226,6 +227,8 @@ DesktopKeyActions desktopKeyActionsOf(const std::shared_ptr<LumorandeViewControl
         .previousPlace = send([](Controller& c) { moveKeyPlace(c, -1); }),
         .openHalo = send(openHaloForKeyPlace),
         .toggleReadAloud = send(toggleReadAloudForKeyPlace),
+        .startTalking = send([](Controller& c) { c.pushToTalk().startASRButtonPressed(); }),
+        .stopTalking = send([](Controller& c) { c.pushToTalk().startButtonLifted(); }),
     };
 }
 

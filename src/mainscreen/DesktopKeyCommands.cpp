@@ -52,6 +52,7 @@ const std::vector<DesktopKey>& desktopKeys()
         { "F6", KeyModifierShift, "Shift+F6", &Actions::previousPlace, nullptr, {}, {} },
         { "F10", KeyModifierShift, "Shift+F10", &Actions::openHalo, nullptr, { "haloBrowserMenu" }, {} },
         { "Menu", KeyModifierNone, "Menu", &Actions::openHalo, nullptr, { "haloBrowserMenu" }, {} },
+        { "F8", KeyModifierNone, "F8 (hold)", &Actions::startTalking, nullptr, { "ASRbutton" }, {}, &Actions::stopTalking },
     };
     return keys;
 }
@@ -72,6 +73,13 @@ std::vector<KeyCommand> desktopKeyCommands(const DesktopKeyActions& actions)
         if (key.when) {
             auto when = actions.*key.when;
             command.when = [when] { return when && when(); };
+        }
+        if (key.release) {
+            auto release = actions.*key.release;
+            command.released = [release] {
+                if (release)
+                    release();
+            };
         }
         commands.push_back(std::move(command));
     }

@@ -39,6 +39,9 @@ struct DesktopKeyActions {
     std::function<void()> openHalo;
     // Reads the document or page with the keyboard aloud, or stops the reading.
     std::function<void()> toggleReadAloud;
+    // Push-to-talk: a key held down records as the Talk button held does.
+    std::function<void()> startTalking;
+    std::function<void()> stopTalking;
 };
 
 // One key as a person presses it and reads it ("Ctrl+L"), and the controls that do the
@@ -51,6 +54,8 @@ struct DesktopKey {
     std::function<bool()> DesktopKeyActions::*when { nullptr };
     std::vector<std::string> outlets;
     std::vector<std::string> actions;
+    // For a key that is held: what its coming up does.
+    std::function<void()> DesktopKeyActions::*release { nullptr };
 };
 
 const std::vector<DesktopKey>& desktopKeys();

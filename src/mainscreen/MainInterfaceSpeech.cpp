@@ -93,7 +93,9 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
         toolbar);
     keepAtRight(talk);
     tree.connect(talk, "startASRButtonPressed", ControlEventTouchDown);
-    tree.connect(talk, "startButtonLifted", ControlEventTouchUpInside | ControlEventTouchUpOutside);
+    // A touch the window cancels (its pointer grab broken) lets go too: the microphone must
+    // not stay open until the next press.
+    tree.connect(talk, "startButtonLifted", ControlEventTouchUpInside | ControlEventTouchUpOutside | ControlEventTouchCancel);
 
     const double exportWidth = layout.buttonWidth() * 11 + 4;
     auto exportBar = tree.outlet("downloadingToolbar", View::create(Rect(0, 0, exportWidth, bar)), area.mainToolBar, Visibility::Hidden);

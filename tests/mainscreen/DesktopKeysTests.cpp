@@ -14,8 +14,11 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "speech/PushToTalk.h"
 
+#include "platform/audio/AudioSource.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationHarness.h"
 #include "platform/ui/Button.h"
@@ -165,6 +168,38 @@ TEST_F(DesktopKeys, ShiftF10AndMenuOpenTheHaloOfThePaneOrDocumentWithTheKeyboard
         press("Escape");
         ASSERT_FALSE(isHaloUp());
     }
+}
+
+// F8 held down records as the Talk button held does: its repeats start nothing more, and
+// the recording ends when it comes up, or when the window loses the keyboard first.
+TEST_F(DesktopKeys, F8HeldDownRecordsUntilItComesUp)
+{
+    auto microphone = std::make_shared<audio::ScriptedSource::Script>();
+    audio::setInputSourceFactory([microphone] { return std::make_unique<audio::ScriptedSource>(microphone); });
+    // A speech platform that refuses at once: each recording's recognition ends quickly.
+    Settings::set("speech.host", "127.0.0.1:9");
+    auto& talk = screen->pushToTalk();
+    EXPECT_EQ(keyShortcutOf(*talk.button()), "F8 (hold)");
+    for (const bool windowLosesTheKeyboard : { false, true }) {
+        SCOPED_TRACE(windowLosesTheKeyboard ? "the window loses the keyboard" : "F8 comes up");
+        EXPECT_TRUE(press("F8"));
+        ASSERT_TRUE(talk.isRecording());
+        microphone->push(std::vector<std::int16_t>(8000, 1000));
+        EXPECT_TRUE(press("F8")) << "a repeat of the held key";
+        EXPECT_TRUE(talk.isRecording());
+        if (windowLosesTheKeyboard)
+            releaseHeldKeyCommands(*delegate->window());
+        else
+            EXPECT_TRUE(releaseKeyCommand(*delegate->window(), "F8"));
+        env.time.advance(1);
+        microphone->push(std::vector<std::int16_t>(8000, 1000));
+        EXPECT_TRUE(testsupport::runUntil([&] { return !talk.isRecording(); }));
+        EXPECT_FALSE(releaseKeyCommand(*delegate->window(), "F8")) << "released once";
+        ASSERT_TRUE(testsupport::runUntil([&] { return !talk.ASRinProgress(); }, 30));
+    }
+    microphone->unplug();
+    audio::setInputSourceFactory(nullptr);
+    Settings::remove("speech.host");
 }
 
 // Ctrl+O opens and closes the launcher as its button does; Ctrl+N makes a new document

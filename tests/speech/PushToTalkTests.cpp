@@ -97,6 +97,26 @@ TEST(PushToTalk, TheFirstStartsWelcomeGivesWayToTalkHeld)
     EXPECT_EQ(f.title(), "Recognizing...") << "letting go is heard";
 }
 
+// However the hold ends, let go inside or outside the button or cancelled by the window (a
+// broken pointer grab), the recording stops and goes to recognition.
+TEST(PushToTalk, EveryWayAHoldEndsStopsTheRecording)
+{
+    for (const auto ending :
+        { platform::ControlEventTouchUpInside, platform::ControlEventTouchUpOutside, platform::ControlEventTouchCancel }) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        PushToTalkFixture f;
+        f.press();
+        ASSERT_TRUE(f.talking().isRecording());
+        f.microphone->push(tone(1600));
+        ASSERT_TRUE(runUntil([&] { return f.talking().recordedMilliseconds() >= 200; }));
+        f.talking().button()->sendActionsForControlEvents(ending);
+        f.env.time.advance(0.3);
+        f.microphone->push(tone(800));
+        EXPECT_TRUE(f.talking().ASRinProgress());
+        EXPECT_TRUE(runUntil([&] { return !f.talking().isRecording(); }));
+    }
+}
+
 TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShownAndPlayed)
 {
     PushToTalkFixture f;

@@ -22,6 +22,16 @@ std::optional<KeyPress> keyPressOf(GdkEvent* event)
     return KeyPress { name, modifiers };
 }
 
+std::optional<std::string> keyReleaseOf(GdkEvent* event)
+{
+    if (gdk_event_get_event_type(event) != GDK_KEY_RELEASE || gdk_key_event_is_modifier(event))
+        return std::nullopt;
+    const char* name = gdk_keyval_name(gdk_keyval_to_lower(gdk_key_event_get_keyval(event)));
+    if (!name)
+        return std::nullopt;
+    return std::string(name);
+}
+
 std::optional<WindowShortcut> windowShortcutFor(const KeyPress& press)
 {
     if (press.key == "F11" && press.modifiers == KeyModifierNone)

@@ -18,6 +18,8 @@ struct KeyPress {
 
 // Nothing for a release or for a modifier key alone.
 std::optional<KeyPress> keyPressOf(GdkEvent* event);
+// The name of the key a release lets go of; nothing for a press or a modifier key alone.
+std::optional<std::string> keyReleaseOf(GdkEvent* event);
 
 enum class WindowShortcut { FullScreen, Quit };
 std::optional<WindowShortcut> windowShortcutFor(const KeyPress& press);

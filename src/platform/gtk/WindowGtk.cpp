@@ -560,6 +560,10 @@ struct WindowGtk::Impl {
             return true;
         if (type == GDK_KEY_PRESS && keyCommand(event))
             return true;
+        if (type == GDK_KEY_RELEASE) {
+            if (auto key = keyReleaseOf(event); key && releaseKeyCommand(*model, *key))
+                return true;
+        }
         if (type == GDK_KEY_PRESS && !panels->blocksWindow() && accessibles->keyPressed(event))
             return true;
         if (type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE) {
@@ -573,6 +577,7 @@ struct WindowGtk::Impl {
         }
         if (type == GDK_GRAB_BROKEN) {
             pointer.cancel();
+            releaseHeldKeyCommands(*model);
             return false;
         }
         if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
@@ -741,6 +746,12 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
             impl.onClose();
         return TRUE; // The owner decides when the window goes.
     })));
+    // A key held down while the window loses the keyboard never comes up here.
+    impl.signals.push_back(connectSignal(
+        impl.window, "notify::is-active", std::function<void(GtkWindow*, GParamSpec*)>([&impl](GtkWindow* window, GParamSpec*) {
+            if (!gtk_window_is_active(window))
+                releaseHeldKeyCommands(*impl.model);
+        })));
 
     impl.observer = driver.addTurnObserver([&impl] { impl.requestUpdate(); });
     // An alert or sheet that comes or goes outside a turn (no frame asked for) shows or

@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -189,6 +190,32 @@ TEST_F(WindowGtkTest, KeysEditTheFirstResponder)
         guitest::pressKey(key);
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "ca"; }, kWindowWait)) << field->text();
     EXPECT_EQ(field->selectedRange(), (TextRange { 1, 0 }));
+}
+
+// A command held down (push-to-talk's F8): the key's repeats start nothing more, and its
+// coming up, whatever else is typed meanwhile, ends it once.
+TEST_F(WindowGtkTest, AKeyCommandHeldDownEndsWhenItsKeyComesUp)
+{
+    auto field = TextField::create(Rect(20, 20, 300, 40));
+    window->addSubview(field);
+    int started = 0;
+    int ended = 0;
+    setKeyCommands(window, { KeyCommand { "F8", KeyModifierNone, [&] { ++started; }, nullptr, [&] { ++ended; } } });
+    auto& shown = showAndWaitForFrame();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    moveMouse(shown, { 400, 600 });
+    guitest::focusKeyboard(shown);
+
+    guitest::holdKey("F8", true);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return started == 1; }, kWindowWait));
+    guitest::holdKey("F8", true); // what the keyboard's repeat sends
+    guitest::pressKey("a");
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "a"; }, kWindowWait)) << "typing goes on meanwhile";
+    EXPECT_EQ(ended, 0);
+    guitest::holdKey("F8", false);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return ended == 1; }, kWindowWait));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(field->text(), "a") << "the held key typed nothing";
 }
 
 TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)

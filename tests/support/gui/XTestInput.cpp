@@ -123,6 +123,12 @@ void pressKeys(const std::vector<std::string>& keysymNames)
     XFlush(display());
 }
 
+void holdKey(const std::string& keysymName, bool down)
+{
+    XTestFakeKeyEvent(display(), codeFor(keysymName), down ? True : False, CurrentTime);
+    XFlush(display());
+}
+
 void focusKeyboard(const platform::gtk::WindowGtk& window)
 {
     focusKeyboard(window.x11Window());

@@ -33,6 +33,8 @@ void scrollWheel(int notches);
 void pressKey(const std::string& keysymName);
 // Presses the keys in order and releases them in reverse ({"Control_L", "c"}).
 void pressKeys(const std::vector<std::string>& keysymNames);
+// Holds the key down, or lets it come up.
+void holdKey(const std::string& keysymName, bool down);
 void focusKeyboard(const platform::gtk::WindowGtk& window);
 // Gives the keyboard to another window of the program (a dialog), by its X window.
 void focusKeyboard(unsigned long x11Window);
