@@ -1,11 +1,14 @@
 // How long push-to-talk waits for its words: a 5-second English utterance, spoken by the
 // application's own speech service, encoded as the recorder encodes it and recognised
 // through the service (upload and result, the model already loaded), beside the
-// recogniser's own command-line program (pocketsphinx_continuous -infile) on the same
-// 16 kHz sound. The goal: the service within 1.2 times the program, whose run includes
-// loading its model. The service's first answer after its start, which loads the model,
-// is the "first_answer_seconds" counter, and beside the program's run (both load the model
-// once) "first_answer_ratio".
+// recogniser's own batch program (pocketsphinx_batch) decoding the same 16 kHz sound as
+// one utterance, as the service does. The streaming program (pocketsphinx_continuous)
+// normalises as it goes and gets this sound's words wrong, so it is no reference. Each
+// side's "word_overlap" counter says how many of the words it got right; a reference that
+// gets them wrong is reported as an error. The goal: the service within 1.2 times the
+// program, whose run includes loading its model. The service's first answer after its
+// start, which loads the model, is the "first_answer_seconds" counter, and beside the
+// program's run (both load the model once) "first_answer_ratio".
 
 #include "BenchSupport.h"
 #include "LocalServiceBench.h"
@@ -156,15 +159,21 @@ void ServiceRecognisesFiveSeconds(benchmark::State& state)
     state.SetLabel(*words);
 }
 
-void ContinuousOnTheSameAudio(benchmark::State& state)
+void BatchOnTheSameAudio(benchmark::State& state)
 {
     Environment& env = environment();
     if (!env.started) {
         state.SkipWithError("no utterance");
         return;
     }
-    const std::string command
-        = "pocketsphinx_continuous -infile '" + env.wavPath + "' -logfn /dev/null > '" + env.home.root() + "/words.txt'";
+    // The model the service loads for English, read from the same place.
+    const std::string model = "/usr/share/pocketsphinx/model/en-us";
+    const std::string folder = std::filesystem::path(env.wavPath).parent_path().string();
+    const std::string name = std::filesystem::path(env.wavPath).stem().string();
+    std::ofstream(env.home.root() + "/files.ctl") << name << "\n";
+    const std::string command = "pocketsphinx_batch -adcin yes -adchdr 44 -cepdir '" + folder + "' -cepext .wav -ctl '" + env.home.root()
+        + "/files.ctl' -hyp '" + env.home.root() + "/words.txt' -hmm " + model + "/en-us -lm " + model + "/en-us.lm.bin -dict " + model
+        + "/cmudict-en-us.dict -samprate 16000 -logfn /dev/null";
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -173,16 +182,22 @@ void ContinuousOnTheSameAudio(benchmark::State& state)
         state.SetIterationTime(seconds);
         total += seconds;
         if (status != 0) {
-            state.SkipWithError("pocketsphinx_continuous failed (is the pocketsphinx package installed?)");
+            state.SkipWithError("pocketsphinx_batch failed (is the pocketsphinx package installed?)");
             return;
         }
     }
     // Both load the model once: the service's first answer beside the program's run.
     state.counters["first_answer_ratio"] = env.firstAnswerSeconds / (total / double(state.iterations()));
+    // A line of the hypothesis file: the words, then the file's name and score in brackets.
     std::ifstream words(env.home.root() + "/words.txt");
     std::string line;
     std::getline(words, line);
+    line = line.substr(0, line.rfind(" ("));
+    const double overlap = speechtest::wordOverlap(kUtterance, line);
+    state.counters["word_overlap"] = overlap;
     state.SetLabel(line);
+    if (overlap < 0.6)
+        state.SkipWithError(("the reference heard other words: " + line).c_str());
 }
 
 void registerBenchmarks()
@@ -194,7 +209,7 @@ void registerBenchmarks()
         ->Iterations(1)
         ->Repetitions(repeats)
         ->ReportAggregatesOnly(false);
-    benchmark::RegisterBenchmark("ContinuousOnTheSameAudio", ContinuousOnTheSameAudio)
+    benchmark::RegisterBenchmark("BatchOnTheSameAudio", BatchOnTheSameAudio)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
@@ -207,8 +222,8 @@ void registerBenchmarks()
 int main(int argc, char** argv)
 {
     const std::vector<bench::Goal> goals {
-        { "ServiceRecognisesFiveSeconds/iterations:1/manual_time", "ContinuousOnTheSameAudio/iterations:1/manual_time",
-            bench::GoalKind::TimeRatio, 1.2, "recognition through the service within 1.2x pocketsphinx_continuous" },
+        { "ServiceRecognisesFiveSeconds/iterations:1/manual_time", "BatchOnTheSameAudio/iterations:1/manual_time",
+            bench::GoalKind::TimeRatio, 1.2, "recognition through the service within 1.2x pocketsphinx_batch" },
     };
     return bench::run(argc, argv, registerBenchmarks, goals);
 }

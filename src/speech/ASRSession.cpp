@@ -5,6 +5,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
+#include "platform/net/URLRequest.h"
 
 using platform::format;
 
@@ -28,6 +29,16 @@ std::optional<std::string> ASRSession::recognisedText(const std::string& reply)
     return reply.substr(start, end - start);
 }
 
+double ASRSession::uploadTimeout(const platform::Data& audio)
+{
+    // Each Speex frame (20 ms of sound) is written as its length in one byte and its bytes.
+    constexpr double kFrameSeconds = 0.02;
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at < audio.size(); at += 1 + std::size_t(audio[at]))
+        ++frames;
+    return platform::net::kDefaultRequestTimeout + kRecognitionSecondsPerSecond * kFrameSeconds * double(frames);
+}
+
 bool ASRSession::needsLocalService() const
 {
     return SessionBase::needsLocalService() || SpeechPlatform::isLocal("speech.recognition_host");
@@ -45,6 +56,7 @@ void ASRSession::sessionPreparedSuccessfully()
         return;
     }
     platform::log(format("URL: %@", servlet->absoluteString()));
+    allowLongWait(uploadTimeout(m_audioData));
     std::string body = format("%d*", static_cast<long long>(m_audioData.size()));
     body.append(m_audioData.begin(), m_audioData.end());
     m_audioData.clear();

@@ -32,6 +32,11 @@ public:
 
     // The text between the first "__" and the first "::" after it, or nothing.
     static std::optional<std::string> recognisedText(const std::string& reply);
+    // How long the upload waits for its answer: the platform recognises the recording
+    // while the upload waits, which on a loaded machine takes a few times the recording's
+    // length, on top of the usual time-out.
+    static constexpr double kRecognitionSecondsPerSecond = 3;
+    static double uploadTimeout(const platform::Data& audio);
 
 protected:
     bool needsLocalService() const override;

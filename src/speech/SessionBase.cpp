@@ -153,6 +153,7 @@ void SessionBase::startRequestToUrl_method_withData_andDelegate(
     m_currentPostSelector = std::move(completion);
     m_exchangeMaxReplyBytes = m_maxReplyBytes ? m_maxReplyBytes : SpeechPlatform::kMaxReplyBytes;
     m_maxReplyBytes = 0;
+    const double waitSeconds = std::exchange(m_waitSeconds, 0);
 
     std::shared_ptr<URLConnection> connection;
     if (auto parsed = URL::parse(url)) {
@@ -162,6 +163,8 @@ void SessionBase::startRequestToUrl_method_withData_andDelegate(
         // The platform's replies are never stored or shared with other requests.
         request.setHTTPShouldHandleCookies(false);
         request.setMaximumBodyLength(m_exchangeMaxReplyBytes);
+        if (waitSeconds > 0)
+            request.setTimeoutInterval(waitSeconds);
         LocalSpeechService::authorize(request);
         connection = URLConnection::create(request, std::weak_ptr<URLConnectionDelegate>(shared_from_this()));
     }

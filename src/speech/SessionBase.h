@@ -42,6 +42,9 @@ public:
         const std::string& url, const std::string& method, const std::string& bytes, Completion completion);
     // The next exchange's reply may be this long (a sound); later ones are short again.
     void allowLongReply(std::size_t maxBytes) { m_maxReplyBytes = maxBytes; }
+    // The next exchange may wait this long for its answer (work the platform does while
+    // it waits); later ones have the usual time-out again.
+    void allowLongWait(double seconds) { m_waitSeconds = seconds; }
 
     // Stops the running exchange (or the wait for the local service); its completion
     // hears "_cancel". Nothing happens when no exchange is open.
@@ -98,6 +101,7 @@ private:
     bool m_inProgress { false };
     std::size_t m_maxReplyBytes { 0 };
     std::size_t m_exchangeMaxReplyBytes { 0 };
+    double m_waitSeconds { 0 };
     bool m_waitingForService { false };
     unsigned m_serviceWait { 0 };
 };

@@ -49,34 +49,61 @@ std::string cleanWords(const char* hypothesis)
 
 }
 
+// One language's decoders. A decoder serves one recording at a time: a recording takes an
+// idle one, or has one of its own made while fewer than kMaxRecognitions exist, so no
+// admitted recording waits for another's decoding (a long one takes a minute or more).
 struct Recognizer::Slot {
     RecognitionModel model;
-    // Guards the decoder: its loading and each recording's turn at it.
+    // Guards what follows; never held while a decoder loads or decodes.
     std::mutex mutex;
-    cmd_ln_t* config { nullptr };
-    ps_decoder_t* decoder { nullptr };
+    std::vector<std::pair<cmd_ln_t*, ps_decoder_t*>> made;
+    std::vector<ps_decoder_t*> idle;
     bool loadFailed { false };
 
     ~Slot()
     {
-        if (decoder)
+        for (auto [config, decoder] : made) {
             ps_free(decoder);
-        if (config)
             cmd_ln_free_r(config);
+        }
     }
 
-    // With the mutex held.
-    bool load()
+    // A decoder for one recording, or null when the model cannot be loaded. `loaded` says
+    // whether this call loaded the language's first one.
+    ps_decoder_t* take(bool& loaded)
     {
-        if (decoder || loadFailed)
-            return decoder != nullptr;
+        loaded = false;
+        {
+            std::lock_guard lock(mutex);
+            if (loadFailed)
+                return nullptr;
+            if (!idle.empty()) {
+                ps_decoder_t* decoder = idle.back();
+                idle.pop_back();
+                return decoder;
+            }
+        }
         // The recogniser's progress lines would fill the service's standard error.
         err_set_logfp(nullptr);
-        config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm", model.languageModel.c_str(), "-dict",
-            model.dictionary.c_str(), "-samprate", "16000", nullptr);
-        decoder = config ? ps_init(config) : nullptr;
-        loadFailed = !decoder;
-        return decoder != nullptr;
+        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm", model.languageModel.c_str(),
+            "-dict", model.dictionary.c_str(), "-samprate", "16000", nullptr);
+        ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
+        std::lock_guard lock(mutex);
+        if (!decoder) {
+            if (config)
+                cmd_ln_free_r(config);
+            loadFailed = made.empty();
+            return nullptr;
+        }
+        loaded = made.empty();
+        made.emplace_back(config, decoder);
+        return decoder;
+    }
+
+    void giveBack(ps_decoder_t* decoder)
+    {
+        std::lock_guard lock(mutex);
+        idle.push_back(decoder);
     }
 };
 
@@ -125,20 +152,30 @@ Recognizer::Answer Recognizer::recognize(std::string_view sessionLanguage, const
         ~Leave() { running.fetch_sub(1); }
     } leave { m_running };
 
-    std::lock_guard lock(slot.mutex);
-    const bool loadedBefore = slot.decoder != nullptr;
-    if (!slot.load())
+    bool loaded = false;
+    ps_decoder_t* decoder = slot.take(loaded);
+    if (!decoder)
         return { Outcome::Failed, {} };
-    if (!loadedBefore)
+    if (loaded)
         ++m_loads;
-    if (ps_start_utt(slot.decoder) < 0)
+    struct GiveBack {
+        Slot& slot;
+        ps_decoder_t* decoder;
+        ~GiveBack() { slot.giveBack(decoder); }
+    } giveBack { slot, decoder };
+    ++m_decoding;
+    struct Done {
+        std::atomic<std::size_t>& decoding;
+        ~Done() { decoding.fetch_sub(1); }
+    } done { m_decoding };
+    if (ps_start_utt(decoder) < 0)
         return { Outcome::Failed, {} };
     // The whole recording is there: the decoder may normalise over all of it at once,
     // which a stream's first words would miss.
-    ps_process_raw(slot.decoder, samples.data(), samples.size(), FALSE, TRUE);
-    ps_end_utt(slot.decoder);
+    ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE);
+    ps_end_utt(decoder);
     int32 score = 0;
-    std::string words = cleanWords(ps_get_hyp(slot.decoder, &score));
+    std::string words = cleanWords(ps_get_hyp(decoder, &score));
     if (words.empty())
         return { Outcome::NotRecognised, {} };
     return { Outcome::Recognised, std::move(words) };

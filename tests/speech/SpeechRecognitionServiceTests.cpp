@@ -2,8 +2,13 @@
 #include "SpokenSentence.h"
 
 #include "speech/ASRSession.h"
+#include "speechservice/RecognitionModels.h"
+#include "speechservice/Recognizer.h"
+#include "speechservice/SpeexUpload.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace speechtest;
 
@@ -95,4 +100,35 @@ TEST(SpeechRecognitionService, RecognisesWhatItSpokeAndAnswersBadUploadsWithoutS
     heard = recognise(recording);
     EXPECT_EQ(heard.status, 0) << heard.text;
     EXPECT_GE(wordOverlap(kSpokenSentence, heard.text), 0.6) << "heard: " << heard.text;
+}
+
+// Each admitted recording decodes on a decoder of its own: a short one does not wait for a
+// long one's decoding (a minute's recording takes a minute or more), and both are heard.
+TEST(SpeechRecognitionService, ARecordingDoesNotWaitForAnotherOnesDecoding)
+{
+    LocalServiceFixture f;
+    const std::string host = f.start();
+    ASSERT_FALSE(host.empty());
+    auto sentence = speechservice::decodeSpeexUpload([&] {
+        const platform::Data recording = speexRecording(spokenBy(host));
+        return std::string(recording.begin(), recording.end());
+    }());
+    ASSERT_TRUE(sentence.ok());
+    std::vector<std::int16_t> long_;
+    while (long_.size() < std::size_t(45 * speechservice::kRecognitionSampleRate))
+        long_.insert(long_.end(), sentence.value().begin(), sentence.value().end());
+
+    speechservice::Recognizer recognizer(speechservice::findRecognitionModels("/usr/share/pocketsphinx/model"));
+    ASSERT_EQ(recognizer.languageFor(speechservice::Recognizer::kApplicationProfile), "en-us");
+    std::future<speechservice::Recognizer::Answer> first
+        = std::async(std::launch::async, [&] { return recognizer.recognize(speechservice::Recognizer::kApplicationProfile, long_); });
+    ASSERT_TRUE(runUntil([&] { return recognizer.decoding() == 1; }, 120)) << "the long recording is being decoded";
+    std::future<speechservice::Recognizer::Answer> second = std::async(
+        std::launch::async, [&] { return recognizer.recognize(speechservice::Recognizer::kApplicationProfile, sentence.value()); });
+    EXPECT_TRUE(runUntil([&] { return recognizer.decoding() == 2; }, 120)) << "the short one decodes beside it";
+    const auto heard = second.get();
+    EXPECT_EQ(heard.outcome, speechservice::Recognizer::Outcome::Recognised);
+    EXPECT_GE(wordOverlap(kSpokenSentence, heard.text), 0.6) << "heard: " << heard.text;
+    EXPECT_EQ(first.get().outcome, speechservice::Recognizer::Outcome::Recognised);
+    EXPECT_EQ(recognizer.loads(), 1u) << "one model, loaded once";
 }

@@ -1,5 +1,6 @@
 #include "SpeechTestSupport.h"
 
+#include "speech/ASRSession.h"
 #include "speech/SpeechPlatform.h"
 #include "speech/TTSSession.h"
 
@@ -158,6 +159,53 @@ TEST(TTSSession, CancelWhileFetchingTheConnectionIdReportsCancelAndLeavesTheProc
     f.peer.setConnectionIdAnswer(Answer::text("fresh|||"));
     EXPECT_EQ(f.convert("T").status, 0);
     EXPECT_EQ(SessionBase::connectionId(), "fresh");
+}
+
+// The platform recognises a recording while its upload waits for the answer: the upload
+// waits the usual minute and three times the recording's length on top (a minute's
+// recording took almost two on a loaded machine), then fails as timed out.
+TEST(ASRSession, TheUploadWaitsForTheRecognitionInProportionToTheRecording)
+{
+    struct Recognition : ASRSessionListener {
+        void asrSession_recognitionCompletedWithStatus_andText(ASRSession&, int status, const std::string& text) override
+        {
+            reports.push_back({ status, text });
+        }
+        std::vector<Report> reports;
+    };
+    for (const std::size_t frames : { std::size_t(50), std::size_t(3000) }) {
+        const double seconds = double(frames) / 50;
+        SCOPED_TRACE(std::to_string(seconds) + " s");
+        testsupport::VirtualTime time;
+        PlatformPeer peer;
+        platform::Settings::set("speech.recognition_host", "127.0.0.1:" + std::to_string(peer.server.port()));
+        Answer thinking = Answer::text("OK");
+        thinking.cut = Answer::Cut::Stall;
+        peer.server.route("/RecServer/servlet/recservlet", thinking);
+        // Speex frames as the encoder writes them: a length byte, then that many bytes.
+        platform::Data recording;
+        for (std::size_t frame = 0; frame < frames; ++frame)
+            recording.insert(recording.end(), { 2, 0x1e, 0x9d });
+        EXPECT_DOUBLE_EQ(ASRSession::uploadTimeout(recording), 60 + 3 * seconds);
+
+        auto session = ASRSession::create();
+        auto listener = std::make_shared<Recognition>();
+        session->recognizeAudioData_delegate(recording, listener);
+        ASSERT_TRUE(runUntil([&] {
+            for (const auto& request : peer.server.requests()) {
+                if (request.path() == "/RecServer/servlet/recservlet")
+                    return true;
+            }
+            return false;
+        }));
+        time.advance(60 + 3 * seconds - 1);
+        EXPECT_TRUE(listener->reports.empty()) << listener->reports.front().text;
+        time.advance(2);
+        ASSERT_EQ(listener->reports.size(), 1u);
+        EXPECT_EQ(listener->reports[0].status, 4) << listener->reports[0].text;
+        peer.server.releaseStalls();
+        platform::Settings::remove("speech.recognition_host");
+    }
 }
 
 TEST(SpeechPlatform, SoundURLsAreAcceptedOnlyOverHTTPFromThePlatformsHost)
