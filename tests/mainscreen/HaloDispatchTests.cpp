@@ -348,6 +348,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_TRUE(spoke("Export me"));
                 EXPECT_FALSE(c.readAloud().sendMP3ViaEmail());
                 c.readAloud().cancelDownloadingMP3();
+                // One export at a time: the next key's waits for this one's end.
+                EXPECT_TRUE(testsupport::runUntil([&] { return !c.readAloud().isExportingMP3(); }));
             } },
         { "emailMP3Key", document("Export and mail me"),
             [this](C& c) {
