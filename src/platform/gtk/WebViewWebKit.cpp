@@ -609,8 +609,10 @@ struct WebViewWebKit::Impl {
 
     void uriChanged()
     {
-        // A move within the document on show changes the address without a load.
-        if (mainLoadActive || !committed)
+        // A move within the document on show changes the address without a load. The engine
+        // also moves it to a load the view hands over, before it asks about that load: the
+        // document on show stays until the load commits.
+        if (mainLoadActive || !committed || ownURI || pendingQuestions > 0)
             return;
         const char* uri = webkit_web_view_get_uri(webView());
         if (auto url = net::parseWebAddress(uri ? uri : "")) {

@@ -121,6 +121,30 @@ TEST_F(WebViewWebKitTest, LoadsFromAServerAndRefusesWhatTheDelegateDeclines)
     EXPECT_EQ(view->request()->url().absoluteString(), server.url("/page"));
 }
 
+// The page on show keeps its address until a load handed to the view commits, though the
+// engine moves its own address ahead before it has even asked about the load.
+TEST_F(WebViewWebKitTest, TheShownAddressStaysUntilAHandedOverLoadCommits)
+{
+    peers::OriginServer server;
+    server.route("/first", peers::Answer::text("<html><body>first</body></html>", "text/html"));
+    peers::Answer slow = peers::Answer::text("<html><body>second</body></html>", "text/html");
+    slow.cut = peers::Answer::Cut::Stall;
+    server.route("/second", slow);
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/first"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/second"))));
+    ASSERT_TRUE(waitFor([&] {
+        auto requests = server.requests();
+        return std::any_of(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/second"; });
+    })) << "the second page is on its way";
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_EQ(view->request()->url().absoluteString(), server.url("/first"));
+    server.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
+    EXPECT_EQ(view->request()->url().absoluteString(), server.url("/second"));
+}
+
 // A page whose body trickles on after its commit ends at the load's overall time-out.
 TEST_F(WebViewWebKitTest, APageBodyThatTricklesOnFailsAtItsOverallTimeOut)
 {
