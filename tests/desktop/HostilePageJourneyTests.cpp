@@ -6,6 +6,7 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace platform;
 
@@ -249,6 +250,120 @@ TEST_F(HostilePageJourney, AFramesRedirectDuringThePersonsLoadIsNotTheirs)
     ASSERT_TRUE(waitFor([&] { return bouncesSinceClick() >= 3 || tookFeed(); })) << "the frame bounced while the person's link loaded";
     EXPECT_FALSE(tookFeed() || waitFor(tookFeed, 1.0)) << "the frame's redirect was taken as the person's";
     server->releaseStalls();
+}
+
+namespace {
+
+// The mail a pane launched: the messages written into the outbox and the mail program's
+// starts, each noted by a stand-in mail program.
+class LaunchedMail {
+public:
+    LaunchedMail() : m_folder(Folders::temporary() + "/launched-mail")
+    {
+        (void)FileManager::removeItem(m_folder);
+        EXPECT_TRUE(FileManager::createDirectory(m_folder, Intermediates::Create).ok());
+        const std::string program = m_folder + "/mail-program";
+        EXPECT_TRUE(FileManager::writeText(program, "#!/bin/sh\necho started >> '" + m_folder + "/starts'\n").ok());
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        Settings::set("mail.outbox", m_folder + "/Outbox");
+        Settings::set("mail.program", program);
+        MailTransport::install(std::make_shared<OutboxMailTransport>());
+    }
+    ~LaunchedMail()
+    {
+        MailTransport::install(nullptr);
+        Settings::remove("mail.outbox");
+        Settings::remove("mail.program");
+    }
+
+    std::size_t messages() const
+    {
+        auto names = FileManager::contentsOfDirectory(m_folder + "/Outbox");
+        return names.ok() ? std::size_t(std::count_if(
+                   names.value().begin(), names.value().end(), [](const std::string& name) { return name.ends_with(".eml"); }))
+                          : 0;
+    }
+    std::size_t starts() const
+    {
+        auto text = FileManager::readText(m_folder + "/starts");
+        return text.ok() ? std::size_t(std::count(text.value().begin(), text.value().end(), '\n')) : 0;
+    }
+
+private:
+    std::string m_folder;
+};
+
+}
+
+// While a person's navigation waits on a slow page, a 20-pixel frame of another site sets its
+// address every 150 ms to one that answers with a redirect to a mail address. Those
+// redirects are the frame's, whichever way the person started their navigation: no mail is
+// written or handed to the mail program. The page's own mail link, clicked by the person,
+// writes one mail, and the frame's redirects after it take nothing from that click.
+TEST_F(HostilePageJourney, AnAdFramesMailRedirectsNeverTakeThePersonsIntent)
+{
+    LaunchedMail launched;
+    peers::OriginServer ads;
+    ads.route("/ad",
+        peers::Answer::text(
+            "<html><body><script>setInterval(() => { location.href = '/bounce?' + Date.now(); }, 150);</script></body></html>",
+            "text/html"));
+    ads.route("/bounce", peers::Answer::redirect(302, "mailto:ad@example.org"));
+    peers::Answer slow = peers::Answer::text("<html><body>slow</body></html>", "text/html");
+    slow.cut = peers::Answer::Cut::Stall;
+    server->route("/slow", slow);
+    server->route("/with-ad",
+        peers::Answer::text("<html><body style='margin:0; font: 28px sans-serif'>"
+                            "<a id=go href='/slow' style='position:absolute; left:20px; top:20px'>onwards</a>"
+                            "<a id=mail href='mailto:page@example.org' style='position:absolute; left:20px; top:80px'>write</a>"
+                            "<iframe src='"
+                + ads.url("/ad")
+                + "' style='position:absolute; left:20px; top:140px; width:20px; height:20px; border:0'></iframe>"
+                  "</body></html>",
+            "text/html"));
+    const auto bounces = [&] {
+        auto requests = ads.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/bounce"; });
+    };
+
+    const auto slowLoads = [&] {
+        auto requests = server->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/slow"; });
+    };
+
+    goOnline();
+    const int number = currentPane().number();
+    enum class Start { ClickOnThePagesLink, AddressTheApplicationLoads };
+    for (Start start : { Start::ClickOnThePagesLink, Start::AddressTheApplicationLoads }) {
+        SCOPED_TRACE(start == Start::ClickOnThePagesLink ? "a click on the page's link" : "an address the application loads");
+        const auto bouncesBefore = bounces();
+        auto pane = loadIntoPane(number, server->url("/with-ad"));
+        auto web = pane.webView();
+        ASSERT_TRUE(waitFor([&] { return bounces() > bouncesBefore; })) << "the frame bounces";
+        const auto slowBefore = slowLoads();
+        if (start == Start::ClickOnThePagesLink)
+            clickAt(centreOf(*web, "go"));
+        else
+            web->loadRequest(net::URLRequest(*net::URL::parse(server->url("/slow"))));
+        ASSERT_TRUE(waitFor([&] { return slowLoads() > slowBefore; })) << "the person's navigation waits on the slow page";
+        const auto before = bounces();
+        ASSERT_TRUE(waitFor([&] { return bounces() >= before + 10 || launched.messages() > 0; })) << "the frame bounced meanwhile";
+        EXPECT_EQ(launched.messages(), 0u) << "mail written to the outbox";
+        EXPECT_EQ(launched.starts(), 0u) << "the mail program started";
+        server->releaseStalls();
+        ASSERT_TRUE(waitFor([&] {
+            return !web->isLoading() && web->request() && web->request()->url().absoluteString() == server->url("/slow");
+        })) << "the person's page arrives";
+    }
+
+    auto pane = loadIntoPane(number, server->url("/with-ad"));
+    auto web = pane.webView();
+    clickAt(centreOf(*web, "mail"));
+    EXPECT_TRUE(waitFor([&] { return launched.messages() == 1 && launched.starts() == 1; })) << "the page's own mail link writes its mail";
+    const auto before = bounces();
+    ASSERT_TRUE(waitFor([&] { return bounces() >= before + 10; })) << "the frame bounced after the click";
+    EXPECT_EQ(launched.messages(), 1u) << "the frame's redirects took the person's click";
+    EXPECT_EQ(launched.starts(), 1u);
 }
 
 // A page whose script keeps its document busy, with forty frames that keep navigating, holds

@@ -211,25 +211,6 @@ std::string originQuestion(const std::string& address, std::int64_t inputTime)
         + literal + "," + std::to_string(inputTime) + ")";
 }
 
-// What the engine says of a navigation that its redirects say again: a redirect that differs
-// from the main frame's navigation now loading is some frame's.
-struct NavigationTraits {
-    WebKitNavigationType type { WEBKIT_NAVIGATION_TYPE_OTHER };
-    bool gesture { false };
-    bool referred { false };
-    bool operator==(const NavigationTraits&) const = default;
-};
-
-NavigationTraits traitsOf(WebKitNavigationAction* action)
-{
-    NavigationTraits traits;
-    traits.type = webkit_navigation_action_get_navigation_type(action);
-    traits.gesture = webkit_navigation_action_is_user_gesture(action);
-    auto* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-    traits.referred = headers && soup_message_headers_get_one(headers, "Referer");
-    return traits;
-}
-
 // An engine decision held over turns of the run loop. The engine takes a decision dropped
 // unanswered as "use"; a held one that goes unanswered (the view stopped or went away
 // meanwhile) is refused instead.
@@ -284,16 +265,18 @@ struct WebViewWebKit::Impl {
     // The address of the navigation the view itself started last (a load, a reload): the
     // main frame's, whatever the page's document says.
     std::optional<std::string> ownURI;
-    // Between the main frame's start and its commit a redirect is the main frame's.
+    // Between the main frame's start and its commit the engine moves the view's address to
+    // each of the main frame's redirects before it asks about them.
     bool mainProvisional { false };
-    // Whether a person started the main-frame navigation allowed last, and the one now
-    // loading: its redirects count as it does.
-    bool allowedFromPerson { false };
+    // A person's intent is used once. The navigation a person started, once allowed, waits
+    // here by its address until the engine starts the main frame on that address; that main
+    // navigation and its own redirects then carry it, and nothing else does.
+    std::optional<std::string> intendedAddress;
     bool provisionalFromPerson { false };
-    std::optional<NavigationTraits> allowedTraits;
-    std::optional<NavigationTraits> provisionalTraits;
-    // When the person last pressed a button or key on the view (ms since the epoch).
+    // When the person last pressed a button or key on the view, and the press or key a
+    // navigation already took (ms since the epoch).
     std::int64_t lastPersonInput { 0 };
+    std::int64_t usedPersonInput { 0 };
     bool pointerOverLinkOrPicture { false };
     double nextLoadTimeout { net::kDefaultRequestTimeout };
     double nextOverallTimeout { 0 };
@@ -355,31 +338,36 @@ struct WebViewWebKit::Impl {
         }
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         net::URLRequest request = requestFrom(webkit_navigation_action_get_request(action));
+        const std::string address = request.url().absoluteString();
         const bool isRedirect = webkit_navigation_action_is_redirect(action);
         auto navigationType = navigationTypeFor(webkit_navigation_action_get_navigation_type(action));
-        const NavigationTraits traits = traitsOf(action);
-        const bool own = (ownURI && *ownURI == request.url().absoluteString())
-            || (isRedirect && mainProvisional && provisionalTraits && *provisionalTraits == traits);
+        // The engine names no frame for a navigation, but it moves the view's address to a
+        // redirect of the main frame's provisional load before asking about it: any other
+        // redirect is a frame's.
+        const bool mainRedirect = isRedirect && mainProvisional && viewAddress() == address;
+        const bool frameRedirect = isRedirect && !mainRedirect;
+        const bool own = (!isRedirect && ownURI && *ownURI == address) || mainRedirect;
         if (own && !isRedirect)
             ownURI.reset();
         // The engine says whether a person's click or key is behind the navigation; a
         // script's click is not. A redirect of the main frame counts as what it redirects.
-        const bool gesture = traits.gesture;
+        const bool gesture = webkit_navigation_action_is_user_gesture(action);
         const bool ownFromPerson = isRedirect ? provisionalFromPerson : true;
+        const std::int64_t input = lastPersonInput;
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             // One view per pane: a link aimed at a new window opens here, asked as a link.
             webkit_policy_decision_ignore(decision);
-            askOrigin(request, [request, navigationType, gesture, traits](Impl& impl, NavigationOrigin origin) mutable {
+            askOrigin(request, [request, navigationType, gesture, input](Impl& impl, NavigationOrigin origin) mutable {
                 const bool inFrame = impl.committed && origin == NavigationOrigin::Frame;
                 if (inFrame)
                     request.setMainDocumentURL(impl.committed->url());
-                const bool fromPerson = gesture && origin == NavigationOrigin::PageWithPersonsInput;
+                const bool fromPerson = gesture && impl.takePersonInput(origin, input);
                 if (!impl.owner->askShouldStart(request, navigationType, fromPerson))
                     return;
                 impl.preapprovedURI = request.url().absoluteString();
-                impl.allowedFromPerson = fromPerson;
-                impl.allowedTraits = traits;
+                if (fromPerson)
+                    impl.intendedAddress = impl.preapprovedURI;
                 impl.applyUserAgent();
                 auto* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
                 webkit_web_view_load_request(impl.webView(), engineRequest);
@@ -388,7 +376,7 @@ struct WebViewWebKit::Impl {
             return true;
         }
 
-        if (preapprovedURI && *preapprovedURI == request.url().absoluteString() && !isRedirect) {
+        if (preapprovedURI && *preapprovedURI == address && !isRedirect) {
             preapprovedURI.reset();
             webkit_policy_decision_use(decision);
             return true;
@@ -398,30 +386,48 @@ struct WebViewWebKit::Impl {
         // stops meanwhile refuses it.
         auto held = std::make_shared<HeldDecision>(decision);
         ++pendingQuestions;
-        auto decide = [held, request, navigationType, isRedirect, own, gesture, ownFromPerson, traits](
-                          Impl& impl, NavigationOrigin origin) mutable {
-            --impl.pendingQuestions;
-            const bool inFrame = !own && impl.committed && origin == NavigationOrigin::Frame;
-            if (inFrame)
-                request.setMainDocumentURL(impl.committed->url());
-            const bool fromPerson = own ? ownFromPerson : gesture && origin == NavigationOrigin::PageWithPersonsInput;
-            if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
-                if (isRedirect)
-                    impl.refusedRedirect = true;
-                held->ignore();
-                return;
-            }
-            if (!inFrame) {
-                impl.allowedFromPerson = fromPerson;
-                impl.allowedTraits = traits;
-            }
-            impl.applyUserAgent();
-            held->use();
-        };
+        auto decide
+            = [held, request, navigationType, isRedirect, own, gesture, ownFromPerson, input](Impl& impl, NavigationOrigin origin) mutable {
+                  --impl.pendingQuestions;
+                  const bool inFrame = !own && impl.committed && origin == NavigationOrigin::Frame;
+                  if (inFrame)
+                      request.setMainDocumentURL(impl.committed->url());
+                  const bool fromPerson = own ? ownFromPerson : gesture && impl.takePersonInput(origin, input);
+                  if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
+                      if (isRedirect)
+                          impl.refusedRedirect = true;
+                      held->ignore();
+                      return;
+                  }
+                  if (fromPerson && !isRedirect)
+                      impl.intendedAddress = request.url().absoluteString();
+                  impl.applyUserAgent();
+                  held->use();
+              };
         if (own)
             post([decide](Impl& impl) mutable { decide(impl, NavigationOrigin::Page); });
+        else if (frameRedirect)
+            post([decide](Impl& impl) mutable { decide(impl, NavigationOrigin::Frame); });
         else
             askOrigin(request, std::move(decide));
+        return true;
+    }
+
+    // The view's address as the engine has it now, written as requests' addresses are.
+    std::string viewAddress() const
+    {
+        const char* uri = webkit_web_view_get_uri(webView());
+        auto url = net::parseWebAddress(uri ? uri : "");
+        return url ? url->absoluteString() : std::string();
+    }
+
+    // Whether the person's press or key at `input` reached the page's own document and no
+    // navigation has taken it yet; a navigation that gets it takes it.
+    bool takePersonInput(NavigationOrigin origin, std::int64_t input)
+    {
+        if (origin != NavigationOrigin::PageWithPersonsInput || input == 0 || input <= usedPersonInput)
+            return false;
+        usedPersonInput = input;
         return true;
     }
 
@@ -530,8 +536,11 @@ struct WebViewWebKit::Impl {
         case WEBKIT_LOAD_STARTED: {
             mainLoadActive = true;
             mainProvisional = true;
-            provisionalFromPerson = std::exchange(allowedFromPerson, false);
-            provisionalTraits = std::exchange(allowedTraits, std::nullopt);
+            // The engine starts the main frame on the address the person's navigation was
+            // allowed for: this load carries their intent.
+            provisionalFromPerson = intendedAddress && *intendedAddress == viewAddress();
+            if (provisionalFromPerson)
+                intendedAddress.reset();
             loadFailed = false;
             refusedRedirect = false;
             timedOut = false;
@@ -764,6 +773,7 @@ void WebViewWebKit::stopLoading()
     ++m_impl->generation;
     m_impl->queuedLoads = 0;
     m_impl->pendingQuestions = 0;
+    m_impl->intendedAddress.reset();
     if (m_impl->mainLoadActive)
         webkit_web_view_stop_loading(m_impl->webView());
 }

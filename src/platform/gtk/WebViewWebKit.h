@@ -7,16 +7,20 @@
 // the engine's navigation type, and only then given. Whether the navigation is a frame's and
 // whether the person's last press or key reached the page itself is asked of the page's
 // document without waiting (a page that does not answer in time has it counted as a
-// frame's); the run loop never waits on a page for a navigation. Loads the caller starts are handed to
-// the engine on a later turn too, so stopLoading can still drop them. The engine's load
-// events are posted as delegate events (base class rule: nothing reaches a delegate that was
-// cleared or replaced, or after the view is gone). Certificate errors are never overridden:
-// such a load fails with the untrusted-certificate code. A refused redirect ends its load
-// without a message. Synchronous script evaluation waits for the engine in a nested GLib loop
-// (with the run loop suspended) for at most kScriptTimeout seconds; the asynchronous one
-// waits for nothing, its answer or its deadline comes on a turn of the run loop. The view's own scripts (evaluations
-// and document scripts) run in an isolated script world of the engine, which alone reaches
-// the view's message handler.
+// frame's); the run loop never waits on a page for a navigation. A redirect is the main
+// frame's only when the engine has moved the view's address to it; any other is a frame's.
+// A person's press or key is used once: the first navigation of the page's own document that
+// has it takes it, and it goes with that navigation alone (its redirects too) once the engine
+// starts the main frame on its address. Loads the caller starts are handed to the engine on
+// a later turn too, so stopLoading can still drop them. The engine's load events are posted
+// as delegate events (base class rule: nothing reaches a delegate that was cleared or
+// replaced, or after the view is gone). Certificate errors are never overridden: such a load
+// fails with the untrusted-certificate code. A refused redirect ends its load without a
+// message. Synchronous script evaluation waits for the engine in a nested GLib loop (with the
+// run loop suspended) for at most kScriptTimeout seconds; the asynchronous one waits for
+// nothing, its answer or its deadline comes on a turn of the run loop. The view's own scripts
+// (evaluations and document scripts) run in an isolated script world of the engine, which
+// alone reaches the view's message handler.
 //
 // The engine's cookies are the shared cookie jar's (see CookieSyncWebKit).
 //

@@ -25,12 +25,16 @@ constexpr double kLoadWait = 30;
 class Recorder : public WebViewDelegate {
 public:
     std::vector<std::string> calls;
+    // The addresses asked about as a frame's, not the page's own.
+    std::vector<std::string> asFrames;
     std::function<bool(const std::string& url)> allow = [](const std::string&) { return true; };
 
     bool webView_shouldStartLoadWithRequest_navigationType(WebView&, const net::URLRequest& request, WebViewNavigationType type) override
     {
         const auto& url = request.url().absoluteString();
         calls.push_back("ask " + std::to_string(int(type)) + " " + url);
+        if (request.mainDocumentURL() && *request.mainDocumentURL() != request.url())
+            asFrames.push_back(url);
         return allow(url);
     }
     void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
@@ -143,6 +147,24 @@ TEST_F(WebViewWebKitTest, TheShownAddressStaysUntilAHandedOverLoadCommits)
     server.releaseStalls();
     ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
     EXPECT_EQ(view->request()->url().absoluteString(), server.url("/second"));
+}
+
+// A redirect is the page's own only when the engine moved the page's address to it: the
+// page's redirect is asked about as the page's, and its frame's redirect as the frame's,
+// whatever the frame's element says its address is.
+TEST_F(WebViewWebKitTest, AFramesRedirectIsAskedAsTheFramesAndThePagesAsItsOwn)
+{
+    peers::OriginServer server;
+    server.route("/page-bounce", peers::Answer::redirect(302, "/framed"));
+    server.route("/framed", peers::Answer::text("<html><body><iframe src='/frame-bounce'></iframe></body></html>", "text/html"));
+    server.route("/frame-bounce", peers::Answer::redirect(302, "/frame-target"));
+    server.route("/frame-target", peers::Answer::text("<html><body>frame</body></html>", "text/html"));
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/page-bounce"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("ask 5 " + server.url("/frame-target")) && recorder->ended(); }));
+    EXPECT_TRUE(recorder->has("ask 5 " + server.url("/framed")));
+    EXPECT_EQ(recorder->asFrames, (std::vector<std::string> { server.url("/frame-bounce"), server.url("/frame-target") }));
+    EXPECT_EQ(view->request()->url().absoluteString(), server.url("/framed"));
 }
 
 // A page whose body trickles on after its commit ends at the load's overall time-out.
