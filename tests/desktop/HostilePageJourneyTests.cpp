@@ -1,11 +1,16 @@
 #include "DesktopJourney.h"
 
 #include "peers/OriginServer.h"
+
+#include "library/DbManager.h"
+#include "library/LumoItem.h"
+#include "platform/gtk/DesktopServices.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/services/MailTransport.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 using namespace platform;
@@ -420,4 +425,122 @@ TEST_F(HostilePageJourney, APageThatNeverAnswersCannotHoldTheWindowAtTheLoadsEnd
 
     ASSERT_TRUE(waitFor([&] { return served("/spun"); })) << "the page lets go";
     EXPECT_TRUE(waitFor([&] { return pane.title() && pane.title()->text() == "Spinning"; })) << "the page's title lands";
+}
+
+namespace {
+
+// The longest the main run loop went without turning while it was watched: a wait on a page
+// suspends it and a long computation holds it. A timer of the loop notes each turn.
+class RunLoopStalls {
+public:
+    RunLoopStalls()
+    {
+        m_last = Clock::now();
+        // The timer stops with this object, so it may use it.
+        m_tick.start(
+            0.02, RunLoop::Repeats::Yes,
+            [this] {
+                const auto now = Clock::now();
+                m_longest = std::max(m_longest, now - m_last);
+                m_last = now;
+                ++m_turns;
+            },
+            RunLoop::main());
+    }
+
+    int turns() const { return m_turns; }
+    double longestSeconds() const { return std::chrono::duration<double>(std::max(m_longest, Clock::now() - m_last)).count(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Timer m_tick;
+    Clock::time_point m_last;
+    Clock::duration m_longest {};
+    int m_turns { 0 };
+};
+
+}
+
+// A page that keeps its document busy for seconds at a time holds up none of the person's
+// own work on it: keeping it as a bookmark, keeping it to read later, and printing the
+// document (whose dialog takes the focus, and the window keeps the session as it goes) each
+// take the picture of the pane from what the window already shows. The bound is far above
+// what these take and far below the engine's own five seconds for a picture of a busy page.
+TEST_F(HostilePageJourney, ABusyPageHoldsUpNoBookmarkReadLaterOrPrint)
+{
+    constexpr double kLongestStall = 2.0;
+    // Spins for eight seconds at a time, asking the server first each time (synchronously, so
+    // the question leaves before the spin does).
+    server->route("/spinning",
+        peers::Answer::text("<html><head><title>Busy</title></head><body style='background:#9bd; font: 28px sans-serif'>busy<script>"
+                            "let n = 0;"
+                            "function spin() { const x = new XMLHttpRequest(); x.open('GET', '/spin?' + n++, false); x.send();"
+                            "  const t = Date.now(); while (Date.now() - t < 8000) { } setTimeout(spin, 10); }"
+                            "window.addEventListener('load', () => setTimeout(spin, 10));"
+                            "</script></body></html>",
+            "text/html"));
+    server->route("/spin", peers::Answer::text("", "text/plain"));
+    const auto spins = [&] {
+        auto requests = server->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/spin"; });
+    };
+
+    goOnline();
+    auto web = loadIntoCurrentPane(server->url("/spinning")).webView();
+    auto& db = library();
+    const auto sessionKept = [&] { return db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").kUUID; };
+
+    // The pane's picture, taken while the page spins, is the page as the window shows it.
+    const auto showsThePage = [&] {
+        auto picture = web->snapshot();
+        if (!picture || !picture->bitmap())
+            return false;
+        const auto& bitmap = *picture->bitmap();
+        int pageColoured = 0;
+        for (int y = 0; y < bitmap.height(); y += 4) {
+            for (int x = 0; x < bitmap.width(); x += 4)
+                pageColoured += bitmap.pixelAt(x, y) == RGBA8 { 0x99, 0xbb, 0xdd, 0xff };
+        }
+        return pageColoured * 16 > bitmap.width() * bitmap.height() / 2;
+    };
+    ASSERT_TRUE(waitFor([&] { return spins() > 0; }));
+    EXPECT_TRUE(waitFor(showsThePage)) << "the page's background fills the pane's picture";
+
+    struct Act {
+        const char* name;
+        std::function<void()> act;
+        // Whether the act has done what it does once it has returned.
+        std::function<bool()> done;
+    };
+    const int bookmarks = db.getLumoRecordsCount("bookmarks_table");
+    std::optional<std::string> session;
+    const std::vector<Act> acts {
+        { "keeping the page as a bookmark", [&] { addCurrentPageToLibrary(); },
+            [&] { return db.getLumoRecordsCount("bookmarks_table") > bookmarks; } },
+        { "keeping the page to read later", [&] { chooseHaloCommand("savePDFKey"); }, [] { return true; } },
+        { "printing the document",
+            [&] {
+                session = sessionKept();
+                guitest::pressKeys({ "Control_L", "p" });
+            },
+            [&] { return platform::gtk::DesktopServices::currentDialog() && sessionKept() != session; } },
+    };
+    for (const auto& act : acts) {
+        SCOPED_TRACE(act.name);
+        // Acting just after a spin began: the page is busy for the next eight seconds.
+        const auto before = spins();
+        ASSERT_TRUE(waitFor([&] { return spins() > before; })) << "the page spins";
+        RunLoopStalls stalls;
+        bool returned = false;
+        RunLoop::main()->post([&] {
+            act.act();
+            returned = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return returned && act.done(); })) << "done";
+        const int turns = stalls.turns();
+        ASSERT_TRUE(waitFor([&] { return stalls.turns() >= turns + 5; }));
+        EXPECT_LT(stalls.longestSeconds(), kLongestStall) << "the run loop was held";
+    }
+    guitest::pressKeys({ "Escape" });
+    EXPECT_TRUE(waitFor([] { return !platform::gtk::DesktopServices::currentDialog(); })) << "the print dialog closes";
 }

@@ -856,35 +856,46 @@ bool WebViewWebKit::pointerIsOverLinkOrPicture() const
 
 std::shared_ptr<Image> WebViewWebKit::snapshot() const
 {
-    if (!m_impl->committed || !gtk_widget_get_mapped(GTK_WIDGET(m_impl->webView())))
+    // The page as the window last drew it, from the frame the engine last handed over: asking
+    // the engine for a new picture would wait on the page, which a busy page never answers.
+    GtkWidget* widget = GTK_WIDGET(m_impl->webView());
+    if (!m_impl->committed || !gtk_widget_get_mapped(widget))
         return nullptr;
-    struct Capture {
-        bool done { false };
-        std::shared_ptr<Image> image;
-    };
-    auto capture = std::make_shared<Capture>();
-    auto completion = asyncCompletion([capture](GObject* source, GAsyncResult* result) {
-        ErrorHolder error;
-        if (GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
-            const int width = gdk_texture_get_width(texture);
-            const int height = gdk_texture_get_height(texture);
-            std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-            // The default memory layout is cairo's premultiplied native-endian ARGB.
-            gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
-            if (auto bitmap = BitmapImage::fromARGB32(width, height, PixelFormat {}, std::move(pixels)))
-                capture->image = Image::withBitmap(std::move(bitmap));
-            g_object_unref(texture);
-        }
-        capture->done = true;
-    });
-    CallCancellable cancellable(m_impl->cancellable.get());
-    webkit_web_view_get_snapshot(m_impl->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable.get(),
-        completion.callback, completion.data);
-    if (!waitNested([&] { return capture->done; }, kScriptTimeout)) {
-        cancellable.cancel();
+    const int width = gtk_widget_get_width(widget);
+    const int height = gtk_widget_get_height(widget);
+    GtkNative* native = gtk_widget_get_native(widget);
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    if (width <= 0 || height <= 0 || !renderer)
         return nullptr;
+    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
+    GtkSnapshot* drawing = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable.get(), drawing, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(drawing);
+    if (!node)
+        return nullptr;
+    const int scale = gtk_widget_get_scale_factor(widget);
+    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    GskRenderNode* scaled = node;
+    if (scale > 1) {
+        // Drawn at the screen's pixel density, as the window shows it.
+        GskTransform* transform = gsk_transform_scale(nullptr, float(scale), float(scale));
+        scaled = gsk_transform_node_new(node, transform);
+        gsk_transform_unref(transform);
+        gsk_render_node_unref(node);
+        viewport = GRAPHENE_RECT_INIT(0, 0, float(width * scale), float(height * scale));
     }
-    return capture->image;
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &viewport);
+    gsk_render_node_unref(scaled);
+    if (!texture)
+        return nullptr;
+    const int pixelWidth = gdk_texture_get_width(texture);
+    const int pixelHeight = gdk_texture_get_height(texture);
+    std::vector<std::uint8_t> pixels(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 4);
+    // The default memory layout is cairo's premultiplied native-endian ARGB.
+    gdk_texture_download(texture, pixels.data(), std::size_t(pixelWidth) * 4);
+    g_object_unref(texture);
+    auto bitmap = BitmapImage::fromARGB32(pixelWidth, pixelHeight, PixelFormat {}, std::move(pixels));
+    return bitmap ? Image::withBitmap(std::move(bitmap)) : nullptr;
 }
 
 void WebViewWebKit::drawRect(GraphicsContext& context, const Rect& rect)

@@ -20,7 +20,8 @@
 // run loop suspended) for at most kScriptTimeout seconds; the asynchronous one waits for
 // nothing, its answer or its deadline comes on a turn of the run loop. The view's own scripts
 // (evaluations and document scripts) run in an isolated script world of the engine, which
-// alone reaches the view's message handler.
+// alone reaches the view's message handler. A snapshot is the page as the window last drew
+// it: it never waits on the page.
 //
 // The engine's cookies are the shared cookie jar's (see CookieSyncWebKit).
 //
