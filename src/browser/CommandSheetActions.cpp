@@ -157,7 +157,10 @@ void CommandSheetActions::run(const CommandSheet& sheet, int index)
         // The web link and picture sheet.
         { SheetCommand::SavePicture, true, true, [](Actions& a, const Pressed& pressed) {
             a.withPicture(pressed, [](Actions& self, const Pressed&, const std::shared_ptr<Image>& image) {
-                self.m_roles.window.tell(browser::saveFetchedPicture(image), kPictureNoticeTime);
+                browser::saveFetchedPicture(image, self.weak_from_this(), [&self](const std::string& notice) {
+                    // Told only while the actions live (the guard).
+                    self.m_roles.window.tell(notice, kPictureNoticeTime);
+                });
             });
         } },
         { SheetCommand::CopyPicture, true, true, [](Actions& a, const Pressed& pressed) {

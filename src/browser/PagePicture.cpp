@@ -43,18 +43,22 @@ std::shared_ptr<BodyDownload> fetchPagePicture(const std::string& address, Pictu
     return fetch;
 }
 
-std::string saveFetchedPicture(const std::shared_ptr<platform::Image>& picture)
+void saveFetchedPicture(
+    const std::shared_ptr<platform::Image>& picture, std::weak_ptr<const void> guard, std::function<void(const std::string&)> told)
 {
     using namespace platform;
-    if (!picture)
-        return kPictureNotDownloadedNotice;
-    log(format("Saving picture in Photo %fx%f", picture->size().width, picture->size().height));
-    auto written = PhotoLibrary::writeImage(*picture);
-    if (!written.ok()) {
-        log("The picture could not be saved: " + written.error().localizedDescription());
-        return kPictureNotSavedNotice;
+    if (!picture) {
+        told(kPictureNotDownloadedNotice);
+        return;
     }
-    return kPictureSavedNotice;
+    log(format("Saving picture in Photo %fx%f", picture->size().width, picture->size().height));
+    PhotoLibrary::saveImage(picture, [guard = std::move(guard), told = std::move(told)](std::optional<Error> error) {
+        if (guard.expired())
+            return;
+        if (error)
+            log("The picture could not be saved: " + error->localizedDescription());
+        told(error ? kPictureNotSavedNotice : kPictureSavedNotice);
+    });
 }
 
 std::string copyFetchedPicture(const std::shared_ptr<platform::Image>& picture, const std::string& address)

@@ -33,7 +33,10 @@ inline constexpr const char* kPictureCopiedNotice = "Image copied to Pasteboard.
 inline constexpr const char* kPictureNotDownloadedNotice = "The picture could not be downloaded.";
 inline constexpr const char* kPictureAddressCopiedNotice = "The picture could not be downloaded; its address was copied.";
 inline constexpr const char* kPictureNotSavedNotice = "The picture could not be saved in your Photos Library.";
-std::string saveFetchedPicture(const std::shared_ptr<platform::Image>& picture);
+// Saving encodes and writes the picture on a worker: `told` gets the notice on this run loop
+// once it is done, unless `guard` has expired by then (at once when nothing was fetched).
+void saveFetchedPicture(
+    const std::shared_ptr<platform::Image>& picture, std::weak_ptr<const void> guard, std::function<void(const std::string&)> told);
 std::string copyFetchedPicture(const std::shared_ptr<platform::Image>& picture, const std::string& address);
 
 }

@@ -183,8 +183,9 @@ std::vector<HaloCommand> Halo::featureCommands()
         { "saveImageKey",
             [this, roles](Context& context) {
                 // The notice says what happened: saved, or why not.
-                withHeldPicture(context, [roles](const std::shared_ptr<Image>& image) {
-                    roles.window.tell(browser::saveFetchedPicture(image), kHaloNotificationTime);
+                withHeldPicture(context, [roles, alive = std::weak_ptr<const void>(m_lifetime)](const std::shared_ptr<Image>& image) {
+                    browser::saveFetchedPicture(
+                        image, alive, [roles](const std::string& notice) { roles.window.tell(notice, kHaloNotificationTime); });
                 });
             } },
         { "copyImageKey",

@@ -93,7 +93,7 @@ std::string SHRPhotoAlbum::sharerTitle() const
 bool SHRPhotoAlbum::send()
 {
     if (item->shareType == SHRShareTypeImage && item->picture)
-        PhotoLibrary::saveImage(*item->picture);
+        PhotoLibrary::saveImage(item->picture);
     SHRActivityIndicator::currentIndicator().displayCompleted(shrLocalizedFormat("Copied!"));
     quiet = true;
     sendDidFinish();

@@ -1,12 +1,18 @@
 #include "DesktopJourney.h"
 
+#include "mainscreen/Halo.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
 
+#include "browser/PagePicture.h"
 #include "library/DbManager.h"
 #include "library/LumoItem.h"
 #include "platform/gtk/DesktopServices.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/services/MailTransport.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PhotoLibrary.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -543,4 +549,52 @@ TEST_F(HostilePageJourney, ABusyPageHoldsUpNoBookmarkReadLaterOrPrint)
     }
     guitest::pressKeys({ "Escape" });
     EXPECT_TRUE(waitFor([] { return !platform::gtk::DesktopServices::currentDialog(); })) << "the print dialog closes";
+}
+
+// Keeping or copying a large picture of a page (16 megapixels) holds up nothing either: it
+// is encoded and written on a worker, and the clipboard takes its pixels as they are.
+TEST_F(HostilePageJourney, SavingOrCopyingALargePictureHoldsUpNothing)
+{
+    constexpr double kLongestStall = 2.0;
+    constexpr int kSide = 4000;
+    auto large = Image::withBitmap(
+        BitmapImage::fromARGB32(kSide, kSide, PixelFormat {}, std::vector<std::uint8_t>(std::size_t(kSide) * kSide * 4, 0xff)));
+    auto png = large->pngData();
+    ASSERT_TRUE(png.ok());
+    large.reset();
+    peers::Answer picture;
+    picture.headers.push_back({ "Content-Type", "image/png" });
+    picture.body.assign(png->begin(), png->end());
+    png = Data {};
+    server->route("/large.png", picture);
+    const std::string album = Folders::temporary() + "/large-album";
+    Settings::set("photos.folder", album);
+    const auto timesShown = [](const std::string& notice) {
+        const auto shown = ToastManager::sharedManager().shownButtons();
+        return std::count_if(
+            shown.begin(), shown.end(), [&](const auto& button) { return button->notification()->description() == notice; });
+    };
+
+    goOnline();
+    struct Command {
+        const char* key;
+        const char* notice;
+    };
+    for (const Command& command :
+        { Command { "saveImageKey", browser::kPictureSavedNotice }, Command { "copyImageKey", browser::kPictureCopiedNotice } }) {
+        SCOPED_TRACE(command.key);
+        const auto before = timesShown(command.notice);
+        screen->halo().setSelectedWebTagsString("IMG||" + server->url("/large.png"));
+        RunLoopStalls stalls;
+        RunLoop::main()->post([&] { chooseHaloCommand(command.key); });
+        EXPECT_TRUE(waitFor([&] { return timesShown(command.notice) > before; })) << "the notice says it is done";
+        const int turns = stalls.turns();
+        ASSERT_TRUE(waitFor([&] { return stalls.turns() >= turns + 5; }));
+        EXPECT_LT(stalls.longestSeconds(), kLongestStall) << "the run loop was held";
+    }
+    EXPECT_EQ(PhotoLibrary::imagePaths().size(), 1u) << "the picture is in the album";
+    auto copied = Pasteboard::general().image();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->pixelWidth(), kSide) << "the picture is on the pasteboard";
+    Settings::remove("photos.folder");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/services/Pasteboard.h"
@@ -13,6 +14,29 @@
 #include <vector>
 
 namespace platform::gtk {
+
+namespace {
+
+// The picture's pixels as a texture, shared and not copied: nothing is encoded here. A program
+// that pastes the picture asks for PNG, which the toolkit encodes on a thread of its own.
+GdkTexture* textureOf(const Image& image)
+{
+    std::shared_ptr<const BitmapImage> upright = image.uprightBitmap();
+    if (!upright || upright->width() <= 0 || upright->height() <= 0)
+        return nullptr;
+    const auto& pixels = upright->argb32();
+    // The bytes keep the raster alive for as long as the texture needs them.
+    auto* kept = new std::shared_ptr<const BitmapImage>(upright);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        pixels.data(), pixels.size(), [](gpointer raster) { delete static_cast<std::shared_ptr<const BitmapImage>*>(raster); }, kept);
+    // Premultiplied ARGB words in native order are the toolkit's default memory layout.
+    GdkTexture* texture
+        = gdk_memory_texture_new(upright->width(), upright->height(), GDK_MEMORY_DEFAULT, bytes, std::size_t(upright->width()) * 4);
+    g_bytes_unref(bytes);
+    return texture;
+}
+
+}
 
 struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
     Pasteboard& pasteboard;
@@ -64,12 +88,7 @@ struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
             auto* image = std::get_if<std::shared_ptr<const Image>>(&stored);
             if (!image || !*image)
                 continue;
-            auto png = (*image)->pngData();
-            if (!png.ok())
-                continue;
-            GBytes* bytes = g_bytes_new(png.value().data(), png.value().size());
-            GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
-            g_bytes_unref(bytes);
+            GdkTexture* texture = textureOf(**image);
             if (!texture)
                 continue;
             GValue value = G_VALUE_INIT;

@@ -4,6 +4,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/Image.h"
 
@@ -54,10 +55,11 @@ std::string PhotoLibrary::folder()
     return xdgPicturesFolder(homeFolder).value_or(homeFolder + "/Pictures");
 }
 
-Result<std::string> PhotoLibrary::writeImage(const Image& image)
+namespace {
+
+Result<std::string> writeImageInto(const Image& image, const std::string& target)
 {
     Data png = TRY(image.pngData());
-    std::string target = folder();
     TRY(FileManager::createDirectory(target, Intermediates::Create));
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string path = target + "/IMG_" + std::to_string(stamp) + "_" + makeUUIDString().substr(0, 8) + ".png";
@@ -65,15 +67,26 @@ Result<std::string> PhotoLibrary::writeImage(const Image& image)
     return path;
 }
 
-void PhotoLibrary::saveImage(const Image& image, std::function<void(std::optional<Error>)> completion)
+}
+
+Result<std::string> PhotoLibrary::writeImage(const Image& image)
 {
-    auto written = writeImage(image);
-    if (!completion)
-        return;
-    std::optional<Error> error;
-    if (!written.ok())
-        error = written.error();
-    RunLoop::current()->post([completion = std::move(completion), error = std::move(error)] { completion(error); });
+    return writeImageInto(image, folder());
+}
+
+void PhotoLibrary::saveImage(std::shared_ptr<const Image> image, std::function<void(std::optional<Error>)> completion)
+{
+    std::shared_ptr<RunLoop> caller = RunLoop::current();
+    // The folder is settled on the calling thread, which owns the settings.
+    Thread::detach("pictureSave", [image = std::move(image), target = folder(), completion = std::move(completion), caller] {
+        auto written = image ? writeImageInto(*image, target) : Result<std::string>(Error::withDescription("There is no picture to save"));
+        if (!completion)
+            return;
+        std::optional<Error> error;
+        if (!written.ok())
+            error = written.error();
+        caller->post([completion, error = std::move(error)] { completion(error); });
+    });
 }
 
 std::vector<std::string> PhotoLibrary::imagePaths()

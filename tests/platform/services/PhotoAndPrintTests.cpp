@@ -54,10 +54,9 @@ TEST(PhotoLibrary, SavesIntoThePicturesFolderAndThePickerOffersThem)
 {
     EXPECT_EQ(PhotoLibrary::folder(), Folders::root() + "/Pictures");
     std::optional<std::optional<Error>> reported;
-    PhotoLibrary::saveImage(*square(Color::redColor()), [&](std::optional<Error> error) { reported = error; });
+    PhotoLibrary::saveImage(square(Color::redColor()), [&](std::optional<Error> error) { reported = error; });
     EXPECT_FALSE(reported) << "the completion comes on the run loop";
-    RunLoop::current()->runOnce();
-    ASSERT_TRUE(reported);
+    ASSERT_TRUE(testsupport::runUntil([&] { return reported.has_value(); }));
     EXPECT_FALSE(*reported);
     auto second = PhotoLibrary::writeImage(*square(Color::blueColor()));
     ASSERT_TRUE(second.ok());
@@ -98,10 +97,9 @@ TEST(PhotoLibrary, ReportsAFolderThatCannotBeMade)
     ASSERT_TRUE(FileManager::writeData(blocker, std::string_view("x")).ok());
     Settings::set("photos.folder", blocker + "/Pictures");
     std::optional<std::optional<Error>> reported;
-    PhotoLibrary::saveImage(*square(Color::redColor()), [&](std::optional<Error> error) { reported = error; });
-    RunLoop::current()->runOnce();
+    PhotoLibrary::saveImage(square(Color::redColor()), [&](std::optional<Error> error) { reported = error; });
     Settings::remove("photos.folder");
-    ASSERT_TRUE(reported);
+    ASSERT_TRUE(testsupport::runUntil([&] { return reported.has_value(); })) << "the folder is settled when the save is asked";
     EXPECT_TRUE(*reported);
 }
 
