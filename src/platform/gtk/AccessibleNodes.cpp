@@ -148,6 +148,9 @@ private:
                 const Point a = one->frame().origin, b = other->frame().origin;
                 return a.y != b.y ? a.y < b.y : a.x < b.x;
             });
+        } else if (!(marked && marked->role == AccessibleRole::Menu)) {
+            // A menu's ring is read round, as it was laid out.
+            sortForReading(subviews);
         }
         for (const auto& subview : subviews) {
             // A control's own title and picture are the control's.
@@ -160,6 +163,50 @@ private:
         m_group = outer;
     }
 
+    // Siblings as the eye reads them, whatever order they were added in (a bar whose right
+    // end was built from the right, the top bar built after the panes): in rows from the
+    // top, each row from the left. A row is the sibling nearest the top and the ones that
+    // begin above its middle.
+    static void sortForReading(std::vector<std::shared_ptr<View>>& views)
+    {
+        std::vector<std::pair<Rect, std::shared_ptr<View>>> placed;
+        placed.reserve(views.size());
+        for (auto& view : views)
+            placed.emplace_back(readingFrame(*view, kReadingDepth), std::move(view));
+        std::stable_sort(
+            placed.begin(), placed.end(), [](const auto& one, const auto& other) { return one.first.minY() < other.first.minY(); });
+        for (auto row = placed.begin(); row != placed.end();) {
+            const double middle = row->first.minY() + row->first.height() / 2;
+            auto end = std::find_if(std::next(row), placed.end(), [&](const auto& one) { return one.first.minY() >= middle; });
+            std::stable_sort(row, end, [](const auto& one, const auto& other) { return one.first.minX() < other.first.minX(); });
+            row = end;
+        }
+        views.clear();
+        for (auto& [frame, view] : placed)
+            views.push_back(std::move(view));
+    }
+
+    // How deep a container is looked into for where its content lies.
+    static constexpr int kReadingDepth = 3;
+
+    // Where the eye finds a view, in its superview's coordinates: a container that only
+    // holds others (the whole screen's root of the document, under the top bar) lies where
+    // what it shows lies.
+    static Rect readingFrame(const View& view, int depth)
+    {
+        const Rect frame = view.frame();
+        if (depth == 0 || dynamic_cast<const Control*>(&view) || view.subviews().empty())
+            return frame;
+        std::optional<Rect> content;
+        for (const auto& subview : view.subviews()) {
+            if (subview->isHidden() || subview->alpha() < kInvisibleAlpha)
+                continue;
+            const Rect inside = view.convertRectToView(readingFrame(*subview, depth - 1), view.superview().get());
+            content = content ? content->united(inside) : inside;
+        }
+        return content ? *content : frame;
+    }
+
     static bool isContainer(AccessibleRole role) { return role == AccessibleRole::Menu || role == AccessibleRole::List; }
 
     // The view's own node (or nodes), by its kind; and whether its subviews come next.
@@ -168,6 +215,12 @@ private:
         if (dynamic_cast<WebViewWebKit*>(&view)) {
             if (!place.shown.isEmpty())
                 add(view, NodeRole::WebPane, place.shown, marked);
+            return Next::Nothing;
+        }
+        // A grip takes no touches of its own (the bar under it does), but takes the keys.
+        if (marked && marked->arrowDragStep > 0) {
+            if (place.onScreen)
+                addGrip(view, *marked, place.shown);
             return Next::Nothing;
         }
         if (marked && marked->role != AccessibleRole::Automatic && !isContainer(marked->role)) {
@@ -220,7 +273,7 @@ private:
             node.checked = toggle->isOn();
         } else {
             auto& node = add(control, NodeRole::Button, place.shown, marked);
-            node.enabled = control.isEnabled();
+            node.enabled = control.isEnabled() && !(marked && marked->unavailable);
             node.selected = control.isSelected();
             if (auto* button = dynamic_cast<Button*>(&control); button && isWords(button->currentTitle().value_or("")))
                 nameIfNone(node, *button->currentTitle());
@@ -245,8 +298,6 @@ private:
         }
         node.group = m_group;
         node.keyShortcut = keyShortcutOf(view);
-        if (node.description.empty())
-            node.description = node.keyShortcut;
         nameIfNone(node, toolTipOf(view));
         m_nodes.push_back(std::move(node));
         return m_nodes.back();
@@ -273,13 +324,23 @@ private:
         }
         auto& node = add(view, role, shown, marked);
         if (auto* control = dynamic_cast<Control*>(&view)) {
-            node.enabled = control->isEnabled();
+            node.enabled = control->isEnabled() && !marked.unavailable;
             node.selected = control->isSelected();
             if (auto* button = dynamic_cast<Button*>(control); button && isWords(button->currentTitle().value_or("")))
                 nameIfNone(node, *button->currentTitle());
         }
         // An alert is announced, not visited.
         node.focusable = role != NodeRole::Alert;
+    }
+
+    // A grip is a thin line: its node stands as tall as a finger around it, where a drag
+    // from its middle starts.
+    void addGrip(View& view, const Accessibility& marked, const Rect& shown)
+    {
+        constexpr double kFingerHeight = 24;
+        const double grow = std::max(0.0, (kFingerHeight - shown.height()) / 2);
+        auto& node = add(view, NodeRole::Grip, Rect(shown.minX(), shown.minY() - grow, shown.width(), shown.height() + 2 * grow), marked);
+        node.arrowDragStep = marked.arrowDragStep;
     }
 
     void addLabel(View& view, const std::string& text, const Rect& shown)
@@ -392,10 +453,16 @@ bool isCovered(Window& window, const AccessibleNode& node)
 
 }
 
-std::vector<AccessibleNode> accessibleNodes(Window& window)
+std::vector<AccessibleNode> accessibleNodes(Window& window, std::vector<std::pair<const void*, int>>* covered)
 {
     auto nodes = Walk(window).run();
-    std::erase_if(nodes, [&](const AccessibleNode& node) { return isCovered(window, node); });
+    std::erase_if(nodes, [&](const AccessibleNode& node) {
+        if (!isCovered(window, node))
+            return false;
+        if (covered)
+            covered->push_back(node.identity());
+        return true;
+    });
     return nodes;
 }
 

@@ -48,6 +48,8 @@ enum class NodeRole {
     Alert,
     // A web view: the engine's own widget, named after its pane.
     WebPane,
+    // A grip the Up and Down keys drag.
+    Grip,
 };
 
 enum class GroupRole {
@@ -73,7 +75,8 @@ struct AccessibleNode {
     std::string name;
     std::string description;
     // The keys that do the same as the window's key list has them (platform::keyShortcutOf,
-    // "Ctrl+R or F5"), also said as its description when it has none.
+    // "Ctrl+R or F5"). A screen reader says them from their own property; as the
+    // description too, they would be said twice.
     std::string keyShortcut;
     // Where it lies and where a tap on it goes, in window points.
     Rect frame;
@@ -82,13 +85,17 @@ struct AccessibleNode {
     bool checked { false };
     bool focusable { true };
     bool holdOpensMenu { false };
+    // A grip's drag for each Up or Down key, in window points.
+    double arrowDragStep { 0 };
     std::optional<AccessibleGroup> group;
 
     // The same control from one walk to the next: the view (or item) and the segment.
     std::pair<const void*, int> identity() const;
 };
 
-std::vector<AccessibleNode> accessibleNodes(Window& window);
+// The nodes a person can reach; those another view covers are left out (and their
+// identities put in `covered`, where given).
+std::vector<AccessibleNode> accessibleNodes(Window& window, std::vector<std::pair<const void*, int>>* covered = nullptr);
 
 // Whether the title a control shows is words a screen reader can say (not "+" or "x").
 bool isWords(const std::string& title);

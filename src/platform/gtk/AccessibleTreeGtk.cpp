@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 // The proxy: a widget that draws nothing but its focus ring and takes no pointer events.
@@ -112,10 +113,17 @@ namespace platform::gtk {
 
 namespace {
 
+// How long a screen reader takes to read the control the focus moved to, at most.
+constexpr gint64 kFocusSettlesMicroseconds = 400'000;
+
 // Longer than any hold a view waits for before it opens its menu.
 constexpr guint kHoldMilliseconds = 800;
 
-// The focus ring, over whatever the layers show; the text mirrors show nothing else.
+// The focus ring, over whatever the layers show; the text mirrors show nothing else. Two
+// bands, dark blue outside and white inside: on any background one of them stands out at
+// least 3:1 (the white on the dark bars and a selected tab, the blue on the light bars).
+// A page draws over the inner band (GTK draws a shadow under the content), so its ring is
+// the blue drawn over its edge.
 void useProxyStyle()
 {
     [[maybe_unused]] static const bool styled = [] {
@@ -123,7 +131,8 @@ void useProxyStyle()
         gtk_css_provider_load_from_data(style.get(),
             "tellora-proxy { background: none; }"
             "tellora-proxy:focus-visible, textview.tellora-mirror:focus-visible"
-            " { outline: 3px solid #1c71d8; outline-offset: -3px; border-radius: 4px; }"
+            " { outline: 3px solid #ffffff; outline-offset: -6px; box-shadow: inset 0 0 0 3px #1a5fb4; border-radius: 4px; }"
+            "webkitwebview:focus-visible { outline: 3px solid #1a5fb4; outline-offset: -3px; }"
             "textview.tellora-mirror, textview.tellora-mirror > text"
             " { background: none; color: transparent; caret-color: transparent; }"
             "textview.tellora-mirror > text > selection { background: none; color: transparent; }",
@@ -158,6 +167,9 @@ GtkAccessibleRole roleOf(NodeRole role)
         return GTK_ACCESSIBLE_ROLE_LABEL;
     case NodeRole::Alert:
         return GTK_ACCESSIBLE_ROLE_ALERT;
+    // A grip between panes is a splitter: a separator that takes the keyboard.
+    case NodeRole::Grip:
+        return GTK_ACCESSIBLE_ROLE_SEPARATOR;
     case NodeRole::WebPane:
         break;
     }
@@ -288,12 +300,6 @@ int arrowStep(guint keyval)
     }
 }
 
-bool isActivationKey(guint keyval)
-{
-    return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter || keyval == GDK_KEY_space
-        || keyval == GDK_KEY_KP_Space;
-}
-
 // A widget put on the stage lies nowhere until GTK's next layout: one that takes the focus
 // meanwhile (the control that took the place of one that went) would tell a screen reader,
 // and the ring, that it lies at the origin with no size. It lies at once where the stage
@@ -308,8 +314,14 @@ void layOutAtOnce(GtkWidget* widget, const Rect& origin)
     gtk_widget_allocate(widget, size.width, size.height, -1, gsk_transform_translate(nullptr, &at));
 }
 
+// A node from one walk to the next (AccessibleNode::identity).
+using NodeKey = std::pair<const void*, int>;
+// A page on the focus trail: its widget, with this in place of a segment.
+constexpr int kPageOnTrail = -2;
+
 // One node's widget and what GTK was last told of it, so that only changes are told.
 struct Proxy {
+    NodeKey key;
     NodeRole role { NodeRole::Button };
     std::weak_ptr<View> view;
     std::weak_ptr<BarButtonItem> item;
@@ -350,6 +362,8 @@ struct Page {
 
 }
 
+using ProxyMap = std::map<NodeKey, std::unique_ptr<Proxy>>;
+
 struct AccessibleTreeGtk::Impl {
     GtkWindow* window;
     GtkWidget* stage;
@@ -368,10 +382,11 @@ struct AccessibleTreeGtk::Impl {
     GtkWidget* tabbedFromPage { nullptr };
     bool tabbedBackwards { false };
     SourceHandle pendingMove;
-    // The proxies and pages that had the focus, the latest last (compared only, never used
+    // The controls and pages that had the focus, the latest last (compared only, never used
     // once they left the order): when the focused control goes (a bar or panel closed by
-    // Escape), the keyboard goes back to where it was before.
-    std::vector<GtkWidget*> trail;
+    // Escape), the keyboard goes back to where it was before. A control is kept by its
+    // node, so that one covered for a while (by the halo it opened) is found again.
+    std::vector<NodeKey> trail;
     // The last input was a key: focus moves then show their ring.
     bool keyboardLast { false };
     std::vector<std::pair<std::shared_ptr<Touch>, SourceHandle>> holds;
@@ -383,6 +398,27 @@ struct AccessibleTreeGtk::Impl {
         int step { 0 };
     };
     std::optional<PendingStep> pendingStep;
+    // A key was pressed that may open something (a command, a control pressed): what opens
+    // next takes the keyboard. A pointer press ends the wait.
+    bool openingExpected { false };
+    // The input a key command gave the typing, while its control is still to come.
+    std::weak_ptr<View> awaitedInput;
+    // The view that asked for the keyboard as it opened, until it has it.
+    std::weak_ptr<View> focusRequest;
+    // The controls there were when the key was pressed: only a control that came since is
+    // what the key opened (not the panel's field shown again after a while).
+    std::set<NodeKey> presentAtKey;
+    // The keyboard has had its first place.
+    bool started { false };
+    // The widget whose description carries the latest announcement, until the focus moves.
+    GObjectPtr<GtkWidget> announcedOn;
+    // When the focus last moved; the announcements made too soon after, and their turn.
+    gint64 lastFocusMove { 0 };
+    std::vector<std::string> waitingAnnouncements;
+    SourceHandle pendingAnnouncement;
+    // The latest words said, and when.
+    std::string announced;
+    gint64 announcedAt { 0 };
 
     Impl(GtkWindow* gtkWindow, GtkWidget* stageWidget, std::shared_ptr<Window> viewTree, Hooks treeHooks)
         : window(gtkWindow),
@@ -474,11 +510,32 @@ struct AccessibleTreeGtk::Impl {
         hooks.changed();
     }
 
+    // A finger down on the grip's middle, moved `dy` points and lifted, as a person drags it.
+    void dragGrip(Proxy& proxy, double dy)
+    {
+        const Rect frame = proxy.told.frame;
+        if (frame.isEmpty() || dy == 0)
+            return;
+        const Point from { frame.midX(), frame.midY() };
+        const Point to { from.x, from.y + dy };
+        const double now = Clock::current().now();
+        auto finger = std::make_shared<Touch>(model, from, 1, now);
+        finger->update(TouchPhase::Began, from, now);
+        model->sendEvent(Event(TouchSet { finger }, now));
+        finger->update(TouchPhase::Moved, to, now);
+        model->sendEvent(Event(TouchSet { finger }, now));
+        finger->update(TouchPhase::Ended, to, now);
+        model->sendEvent(Event(TouchSet { finger }, now));
+        hooks.changed();
+    }
+
     void perform(Proxy& proxy, bool hold)
     {
         const Rect frame = proxy.told.frame;
         if (frame.isEmpty())
             return;
+        if (keyboardLast)
+            expectOpening();
         touch({ frame.midX(), frame.midY() }, hold);
     }
 
@@ -670,9 +727,9 @@ struct AccessibleTreeGtk::Impl {
         }
         if (first || told.focusable != node.focusable || told.enabled != node.enabled) {
             gtk_widget_set_focusable(widget, node.focusable && node.enabled);
-            // Words to read (a label, an alert) are not pressed.
+            // Words to read (a label, an alert) are not pressed, nor is a grip: it is dragged.
             if (!isText(node.role))
-                gtk_widget_action_set_enabled(widget, "proxy.activate", node.focusable);
+                gtk_widget_action_set_enabled(widget, "proxy.activate", node.focusable && node.role != NodeRole::Grip);
         }
         if (node.role == NodeRole::Tab && (first || told.selected != node.selected))
             gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED, node.selected, -1);
@@ -783,7 +840,8 @@ struct AccessibleTreeGtk::Impl {
 
     void update()
     {
-        auto nodes = accessibleNodes(*model);
+        std::vector<NodeKey> covered;
+        auto nodes = accessibleNodes(*model, &covered);
         std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>> kept;
         std::map<const View*, std::unique_ptr<Group>> keptGroups;
         // What each widget (the stage, a group) holds, in tree order.
@@ -797,7 +855,18 @@ struct AccessibleTreeGtk::Impl {
                 groupFrames[view.get()] = groupFrames[view.get()].united(node.frame);
         }
         int pageNumber = 0;
-        for (const auto& node : nodes) {
+        // What opened since the key and takes the keyboard: the first item of a menu's new
+        // ring, or the control that asked for it.
+        GtkWidget* opened = nullptr;
+        GtkWidget* requested = nullptr;
+        std::vector<std::string> alerts;
+        for (auto& node : nodes) {
+            // GTK 4.8 shows a toggle as a push button in its pressed state, which a screen
+            // reader does not say: its name says it too. (Not its description: GTK tells a
+            // control's description anew each time it takes the focus, and the screen reader
+            // then says it twice.)
+            if (node.role == NodeRole::ToggleButton)
+                node.name += node.selected ? ", pressed" : ", not pressed";
             if (node.role == NodeRole::WebPane) {
                 namePage(node, ++pageNumber);
                 if (auto view = node.view.lock(); view && pages.count(view.get())) {
@@ -822,20 +891,35 @@ struct AccessibleTreeGtk::Impl {
             } else {
                 proxy = makeProxy(node, parent);
             }
+            proxy->key = key;
             proxy->group = groupView.get();
             place(*proxy, node.frame, group);
             if (isText(node.role)) {
                 if (auto view = node.view.lock())
                     followText(*proxy, *view);
             }
+            // A notice is said as it comes (GTK 4.8 tells no one a node showed).
+            if (node.role == NodeRole::Alert && !proxy->toldOnce)
+                alerts.push_back(node.description.empty() ? node.name : node.name + ". " + node.description);
             tell(*proxy, node);
             stacked[parent].push_back(proxy->widget.get());
-            if (node.focusable && node.enabled)
+            if (node.focusable && node.enabled) {
                 newOrder.push_back(proxy->widget.get());
+                const bool ringItem = node.role == NodeRole::MenuItem && group && group->role == GroupRole::Menu;
+                if (!opened && ringItem && openingExpected && !presentAtKey.count(key))
+                    opened = proxy->widget.get();
+                if (!requested && keyboardLast && !focusRequest.expired() && focusRequest.lock() == node.view.lock())
+                    requested = proxy->widget.get();
+            }
             kept.emplace(key, std::move(proxy));
         }
         pages = std::move(keptPages);
-        dropGone(newOrder, kept);
+        // What opened takes the keyboard, rather than the place the keyboard would go to
+        // from a control it covered.
+        GtkWidget* openTo = focusIsOurs(gtk_root_get_focus(GTK_ROOT(window))) ? (requested ? requested : opened) : nullptr;
+        if (requested)
+            focusRequest.reset();
+        dropGone(newOrder, kept, openTo != nullptr, covered);
         proxies = std::move(kept);
         for (auto& [key, group] : groups)
             gtk_fixed_remove(GTK_FIXED(stage), group->widget.get());
@@ -843,8 +927,126 @@ struct AccessibleTreeGtk::Impl {
         order = std::move(newOrder);
         for (const auto& [parent, held] : stacked)
             stack(parent, held);
+        if (openTo) {
+            openingExpected = false;
+            gtk_widget_grab_focus(openTo);
+        }
         followResponder();
         finishPendingStep();
+        keepOffStage();
+        waitingAnnouncements.insert(waitingAnnouncements.end(), alerts.begin(), alerts.end());
+        sayWaiting();
+    }
+
+    // The keyboard is never left on the bare stage, which a screen reader can only name by
+    // its class: it goes back where it was, or to the first control.
+    void keepOffStage()
+    {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        if ((focused && focused != stage) || order.empty() || awaitsInput())
+            return;
+        // At the start, before any input, the keyboard starts at the input that takes the
+        // typing, or the first control.
+        if (!started) {
+            placeKeyboard();
+            return;
+        }
+        if (!keyboardLast)
+            return;
+        GtkWidget* back = latestOnTrail(order, nullptr, proxies);
+        if (!back || !gtk_widget_grab_focus(back))
+            moveFocus(nullptr, false);
+    }
+
+    void expectOpening()
+    {
+        openingExpected = true;
+        presentAtKey.clear();
+        for (const auto& [key, proxy] : proxies)
+            presentAtKey.insert(key);
+    }
+
+    bool placeKeyboard()
+    {
+        if (order.empty())
+            return false;
+        started = true;
+        auto* view = dynamic_cast<View*>(Responder::firstResponder().get());
+        Proxy* input = view ? findTextProxy(*view) : nullptr;
+        return (input && gtk_widget_grab_focus(input->widget.get())) || gtk_widget_grab_focus(order.front());
+    }
+
+    // The first responder is one of the window's inputs whose control is still to come (a
+    // bar on its way in): the keyboard's typing goes to it meanwhile.
+    bool awaitsInput() const
+    {
+        auto awaited = awaitedInput.lock();
+        return awaited && awaited == Responder::firstResponder() && !findTextProxy(*awaited);
+    }
+
+    // Said by the screen reader as it is: GTK 4.8 has no call for it, but a screen reader
+    // says a new description of the control with the focus. The control gets its own back
+    // once the focus leaves it.
+    void announce(const std::string& text)
+    {
+        waitingAnnouncements.push_back(text);
+        sayWaiting();
+    }
+
+    // Says the announcements waiting, together. Right after the focus moved, the screen
+    // reader may not yet have read the control that took it: it would read the words
+    // twice, with the control and as the change; they wait until it has.
+    void sayWaiting()
+    {
+        if (waitingAnnouncements.empty() || pendingAnnouncement.active())
+            return;
+        const gint64 now = g_get_monotonic_time();
+        const gint64 settled = lastFocusMove + kFocusSettlesMicroseconds;
+        if (now < settled) {
+            // Raw `this`: the source goes with the Impl.
+            pendingAnnouncement = addTimeout(guint(std::max<gint64>(1, (settled - now) / 1000)), [this] {
+                pendingAnnouncement.forget();
+                sayWaiting();
+                return false;
+            });
+            return;
+        }
+        std::string said;
+        for (const auto& one : std::exchange(waitingAnnouncements, {}))
+            said += (said.empty() ? "" : ". ") + one;
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        if (!focused)
+            focused = stage;
+        restoreAnnounced();
+        gtk_accessible_update_property(GTK_ACCESSIBLE(focused), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, said.c_str(), -1);
+        announcedOn = GObjectPtr<GtkWidget>::retain(focused);
+        announced = said;
+        announcedAt = now;
+    }
+
+    // The control carrying the latest announcement goes: said so recently, the screen
+    // reader may not have read it yet, and it is said again where the focus goes.
+    void carrierGoes(GtkWidget* widget)
+    {
+        if (widget != announcedOn.get())
+            return;
+        announcedOn = {};
+        if (g_get_monotonic_time() < announcedAt + kFocusSettlesMicroseconds)
+            waitingAnnouncements.insert(waitingAnnouncements.begin(), announced);
+    }
+
+    void restoreAnnounced()
+    {
+        GtkWidget* carrier = announcedOn.get();
+        if (!carrier)
+            return;
+        Proxy* proxy = proxyOf(carrier);
+        if (proxy && !proxy->told.description.empty())
+            gtk_accessible_update_property(
+                GTK_ACCESSIBLE(carrier), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, proxy->told.description.c_str(), -1);
+        else
+            gtk_accessible_reset_property(GTK_ACCESSIBLE(carrier), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+        announcedOn = {};
     }
 
     // The items of the group `group` in the order, which is the order they lie in.
@@ -949,11 +1151,19 @@ struct AccessibleTreeGtk::Impl {
     // loses it: to the control that took its place (a button that turned into another), or
     // back to where the keyboard was before (what Escape closed is gone), or to what now
     // stands in its place in the order.
-    void dropGone(const std::vector<GtkWidget*>& newOrder, const std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>>& kept)
+    void dropGone(const std::vector<GtkWidget*>& newOrder, ProxyMap& kept, bool focusGoesElsewhere, const std::vector<NodeKey>& covered)
     {
-        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        GtkWidget* focused = focusGoesElsewhere ? nullptr : gtk_root_get_focus(GTK_ROOT(window));
         for (auto& [key, proxy] : proxies) {
             GtkWidget* widget = proxy->widget.get();
+            // The control that opened what is still on its way (a ring that spreads after a
+            // moment) keeps the keyboard until it comes, though it is covered meanwhile: the
+            // keyboard goes nowhere else in between.
+            if (widget == focused && openingExpected && gtk_widget_get_parent(widget) == stage && !kept.count(key)
+                && std::find(covered.begin(), covered.end(), key) != covered.end()) {
+                kept.emplace(key, std::move(proxy));
+                continue;
+            }
             if (widget == focused) {
                 const auto at = std::find(order.begin(), order.end(), widget) - order.begin();
                 GtkWidget* next = nullptr;
@@ -978,11 +1188,12 @@ struct AccessibleTreeGtk::Impl {
                         next = nullptr;
                 }
                 if (!next)
-                    next = latestOnTrail(newOrder, widget);
+                    next = latestOnTrail(newOrder, widget, kept);
                 if (!next)
                     next = newOrder.empty() ? stage : newOrder[std::min<std::size_t>(std::size_t(at), newOrder.size() - 1)];
                 gtk_widget_grab_focus(next);
             }
+            carrierGoes(widget);
             gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(widget)), widget);
         }
         proxies.clear();
@@ -1015,12 +1226,18 @@ struct AccessibleTreeGtk::Impl {
     // Whether the focus is the window's own (the stage, a proxy, a page), not a dialog's.
     bool focusIsOurs(GtkWidget* focused) const { return !focused || focused == stage || gtk_widget_is_ancestor(focused, stage); }
 
-    // The latest widget on the trail still in `inOrder`, other than `leaving`; or null.
-    GtkWidget* latestOnTrail(const std::vector<GtkWidget*>& inOrder, GtkWidget* leaving) const
+    // The latest widget on the trail still in `inOrder` (the controls found in `held`),
+    // other than `leaving`; or null.
+    GtkWidget* latestOnTrail(const std::vector<GtkWidget*>& inOrder, GtkWidget* leaving, const ProxyMap& held) const
     {
         for (auto at = trail.rbegin(); at != trail.rend(); ++at) {
-            if (*at != leaving && std::find(inOrder.begin(), inOrder.end(), *at) != inOrder.end())
-                return *at;
+            GtkWidget* widget = nullptr;
+            if (at->second == kPageOnTrail)
+                widget = static_cast<GtkWidget*>(const_cast<void*>(at->first));
+            else if (auto found = held.find(*at); found != held.end())
+                widget = found->second->widget.get();
+            if (widget && widget != leaving && std::find(inOrder.begin(), inOrder.end(), widget) != inOrder.end())
+                return widget;
         }
         return nullptr;
     }
@@ -1070,12 +1287,12 @@ struct AccessibleTreeGtk::Impl {
             // No control of its own: the keyboard stays on the control it was on, or goes
             // back to the one before, if that is still there.
             if (keyboardLast && focused == stage) {
-                if (GtkWidget* back = latestOnTrail(order, nullptr))
+                if (GtkWidget* back = latestOnTrail(order, nullptr, proxies))
                     gtk_widget_grab_focus(back);
             }
             return;
         }
-        if (focused && focused != stage && !proxyOf(focused))
+        if (focused && focused != stage && !proxyOf(focused) && !(keyboardLast && pageHolding(focused)))
             return;
         for (const auto& [key, proxy] : proxies) {
             if (isText(proxy->role) && proxy->view.lock().get() == view) {
@@ -1098,9 +1315,26 @@ struct AccessibleTreeGtk::Impl {
     void focusMoved()
     {
         GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
-        if (GtkWidget* place = proxyOf(focused) ? focused : pageHolding(focused)) {
-            std::erase(trail, place);
-            trail.push_back(place);
+        lastFocusMove = g_get_monotonic_time();
+        if (announcedOn.get() && announcedOn.get() != focused) {
+            // Words given to the control just before the focus left it are said again
+            // where the focus went: the screen reader takes the focus first, and drops what
+            // it had not yet said of the control left behind.
+            const bool unsaid = lastFocusMove < announcedAt + kFocusSettlesMicroseconds;
+            restoreAnnounced();
+            if (unsaid) {
+                waitingAnnouncements.insert(waitingAnnouncements.begin(), announced);
+                sayWaiting();
+            }
+        }
+        std::optional<NodeKey> place;
+        if (Proxy* proxy = proxyOf(focused))
+            place = proxy->key;
+        else if (GtkWidget* page = pageHolding(focused))
+            place = NodeKey { page, kPageOnTrail };
+        if (place) {
+            std::erase(trail, *place);
+            trail.push_back(*place);
             constexpr std::size_t kTrailLength = 32;
             if (trail.size() > kTrailLength)
                 trail.erase(trail.begin());
@@ -1242,6 +1476,11 @@ struct AccessibleTreeGtk::Impl {
         if (step == 0 || (state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)))
             return false;
         Proxy* proxy = proxyOf(gtk_root_get_focus(GTK_ROOT(window)));
+        if (proxy && proxy->role == NodeRole::Grip
+            && (keyval == GDK_KEY_Up || keyval == GDK_KEY_KP_Up || keyval == GDK_KEY_Down || keyval == GDK_KEY_KP_Down)) {
+            dragGrip(*proxy, step * proxy->told.arrowDragStep);
+            return true;
+        }
         if (!proxy || !proxy->group || isText(proxy->role))
             return false;
         const auto items = itemsOf(proxy->group);
@@ -1294,13 +1533,12 @@ struct AccessibleTreeGtk::Impl {
         return false;
     }
 
-    bool typesLikeStage(GtkWidget* focused, guint keyval) const
+    // Only a text mirror types: a key on any other control is that control's (Enter and
+    // space press it) or nobody's, never typing for a field that has no focus.
+    bool typesLikeStage(GtkWidget* focused) const
     {
         Proxy* proxy = proxyOf(focused);
-        if (!proxy)
-            return false;
-        // A control's own keys press it; the rest is typing for the first responder.
-        return isText(proxy->role) || !(isActivationKey(keyval) || isTabKey(keyval));
+        return proxy && isText(proxy->role);
     }
 };
 
@@ -1316,9 +1554,9 @@ void AccessibleTreeGtk::update()
     m_impl->update();
 }
 
-bool AccessibleTreeGtk::typesLikeStage(GtkWidget* focused, GdkEvent* event) const
+bool AccessibleTreeGtk::typesLikeStage(GtkWidget* focused) const
 {
-    return m_impl->typesLikeStage(focused, gdk_key_event_get_keyval(event));
+    return m_impl->typesLikeStage(focused);
 }
 
 bool AccessibleTreeGtk::goesByTree(GtkWidget* focused, GdkEvent* event) const
@@ -1343,8 +1581,42 @@ bool AccessibleTreeGtk::controlKeyPressed(GdkEvent* event)
     return m_impl->controlKeyPressed(event);
 }
 
+bool AccessibleTreeGtk::placeKeyboard()
+{
+    return m_impl->placeKeyboard();
+}
+
+void AccessibleTreeGtk::requestFocus(std::weak_ptr<View> view)
+{
+    m_impl->focusRequest = std::move(view);
+}
+
+void AccessibleTreeGtk::keyMayOpen()
+{
+    m_impl->expectOpening();
+}
+
+void AccessibleTreeGtk::inputGiven(const std::shared_ptr<View>& input)
+{
+    m_impl->awaitedInput.reset();
+    if (input && input->window() == m_impl->model && takesText(*input) && !m_impl->findTextProxy(*input))
+        m_impl->awaitedInput = input;
+}
+
+bool AccessibleTreeGtk::awaitsInput() const
+{
+    return m_impl->keyboardLast && m_impl->awaitsInput();
+}
+
+void AccessibleTreeGtk::announce(const std::string& text)
+{
+    m_impl->announce(text);
+}
+
 void AccessibleTreeGtk::pointerPressed()
 {
+    m_impl->awaitedInput.reset();
+    m_impl->openingExpected = false;
     m_impl->tabbedFromPage = nullptr;
     m_impl->keyboardLast = false;
     gtk_window_set_focus_visible(m_impl->window, FALSE);
@@ -1353,6 +1625,7 @@ void AccessibleTreeGtk::pointerPressed()
 void AccessibleTreeGtk::keyboardUsed()
 {
     m_impl->keyboardLast = true;
+    m_impl->openingExpected = false;
     if (!gtk_window_get_focus_visible(m_impl->window))
         gtk_window_set_focus_visible(m_impl->window, TRUE);
 }

@@ -34,8 +34,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
+class View;
 class Window;
 }
 
@@ -59,9 +61,8 @@ public:
     void update();
 
     // Whether a key pressed while `focused` has the focus goes to the window's keyboard
-    // input as if the stage had it: every key on a text mirror, and on another proxy every
-    // key but those that press it or move the focus.
-    bool typesLikeStage(GtkWidget* focused, GdkEvent* event) const;
+    // input as if the stage had it: every key on a text mirror, none on another control.
+    bool typesLikeStage(GtkWidget* focused) const;
     // Whether a key pressed while `focused` has the focus goes by the tree's order or its
     // controls (Tab anywhere; any key on a control) rather than typing.
     bool goesByTree(GtkWidget* focused, GdkEvent* event) const;
@@ -72,6 +73,21 @@ public:
     // A key press the focused control takes before the window's key commands (its menu,
     // its name); answers whether it did.
     bool controlKeyPressed(GdkEvent* event);
+    // The window shows: the keyboard starts at the input that takes the typing, or the
+    // first control. False while the tree has no control.
+    bool placeKeyboard();
+    // `view` opened and takes the keyboard of a person using one as soon as it has a control.
+    void requestFocus(std::weak_ptr<View> view);
+    // A key did something that may open a menu, panel or screen: what opens next takes the
+    // keyboard (its first item, its search field), and gives it back when it closes.
+    void keyMayOpen();
+    // A key command gave `input` the typing (the address bar's field): until its control
+    // comes (its bar on its way in), the keys typed go to the window's keyboard input,
+    // wherever the focus is.
+    void inputGiven(const std::shared_ptr<View>& input);
+    bool awaitsInput() const;
+    // Says `text` through the control with the focus, without moving it.
+    void announce(const std::string& text);
     // A pointer press: the focus ring goes until a key is pressed again.
     void pointerPressed();
     // Any key press, before anything handles it: the focus ring shows from now on, wherever

@@ -110,10 +110,21 @@ struct ModalPanels::Impl {
         for (std::size_t i = 0; i < alert->numberOfButtons(); ++i)
             titles.push_back(alert->buttonTitleAtIndex(int(i)));
         std::weak_ptr<AlertView> weak = alert;
-        gtk_box_append(GTK_BOX(content), buttonBox(*entry, titles, GTK_ORIENTATION_HORIZONTAL, [weak](int index) {
+        GtkWidget* buttons = buttonBox(*entry, titles, GTK_ORIENTATION_HORIZONTAL, [weak](int index) {
             if (auto alert = weak.lock())
                 alert->tapButton(index);
-        }));
+        });
+        gtk_box_append(GTK_BOX(content), buttons);
+        // The keyboard starts on the default button, the one that changes nothing where there
+        // is one (as Escape does): a screen reader says it as the dialog comes.
+        int preferred = std::max(0, alert->cancelButtonIndex());
+        GtkWidget* answer = gtk_widget_get_first_child(buttons);
+        while (answer && preferred-- > 0)
+            answer = gtk_widget_get_next_sibling(answer);
+        if (answer) {
+            gtk_window_set_default_widget(GTK_WINDOW(dialog), answer);
+            gtk_window_set_focus(GTK_WINDOW(dialog), answer);
+        }
         gtk_window_set_child(GTK_WINDOW(dialog), content);
         Shown& shownEntry = *entry;
         // Closing the dialog's window is its cancel button.

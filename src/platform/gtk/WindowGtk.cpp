@@ -1,5 +1,6 @@
 #include "platform/gtk/WindowGtk.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/AccessibleTreeGtk.h"
@@ -15,6 +16,7 @@
 #include "platform/gtk/ToolTips.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/render/WindowPainter.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyCommand.h"
@@ -154,6 +156,9 @@ struct WindowGtk::Impl {
     std::unique_ptr<ModalPanels> panels;
     // What a screen reader sees of the tree, and the keyboard's way through it.
     std::unique_ptr<AccessibleTreeGtk> accessibles;
+    // What the features announce, said through the tree.
+    ObserverToken announcements;
+    ObserverToken focusRequests;
     // The tree follows an update made in a frame just after that frame is shown (see
     // followAccessiblesAfterFrame).
     SourceHandle pendingAccessibles;
@@ -526,16 +531,20 @@ struct WindowGtk::Impl {
             }
             return true;
         }
+        const auto requests = Responder::grantedFirstResponderRequests();
         if (!performKeyCommand(*model, press->key, press->modifiers))
             return false;
-        // A command that gave one of the tree's inputs the typing (the address bar) takes
-        // the keyboard from the page; one that moved the keyboard to a page gives it that
-        // page's engine view.
-        if (auto responder = std::dynamic_pointer_cast<View>(Responder::firstResponder()); responder && responder->window() == model) {
+        accessibles->keyMayOpen();
+        // A command that moved the keyboard to a page gives it that page's engine view. One
+        // that gave one of the tree's inputs the typing (the address bar) takes the keyboard
+        // to its control as the tree follows, and the keys typed meanwhile go to it. One that
+        // left the typing where it was (the halo opened) leaves the keyboard where it is.
+        if (auto responder = std::dynamic_pointer_cast<View>(Responder::firstResponder());
+            responder && Responder::grantedFirstResponderRequests() != requests && responder->window() == model) {
             if (auto* page = dynamic_cast<WebViewWebKit*>(responder.get()))
                 gtk_widget_grab_focus(static_cast<GtkWidget*>(page->nativeWidget()));
             else
-                gtk_widget_grab_focus(stage);
+                accessibles->inputGiven(responder);
         }
         driver.notifyTurn();
         return true;
@@ -570,7 +579,7 @@ struct WindowGtk::Impl {
             // The engine has the keyboard while one of its widgets holds the focus; a proxy
             // of the accessible tree types for the stage.
             GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
-            if (focused && focused != stage && !accessibles->typesLikeStage(focused, event))
+            if (focused && focused != stage && !accessibles->typesLikeStage(focused) && !accessibles->awaitsInput())
                 return false;
             const bool used = keyboard->keyEvent(event);
             return used || accessibles->isTextMirror(focused);
@@ -715,6 +724,16 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
     impl.accessibles = std::make_unique<AccessibleTreeGtk>(impl.window, impl.stage, impl.model,
         AccessibleTreeGtk::Hooks {
             [&impl](const Rect& rect) { return impl.toStage(*impl.model, rect); }, [&impl] { impl.driver.notifyTurn(); } });
+    impl.announcements
+        = NotificationCenter::defaultCenter().addObserver(kAccessibilityAnnouncementNotification, [&impl](const Notification& said) {
+              if (auto text = said.userInfo.find("text"); text != said.userInfo.end() && text->second.isString())
+                  impl.accessibles->announce(text->second.asString());
+          });
+    impl.focusRequests
+        = NotificationCenter::defaultCenter().addObserver(kAccessibilityFocusRequestNotification, [&impl](const Notification& asked) {
+              if (auto view = std::const_pointer_cast<View>(asked.senderAs<View>()); view && view->window() == impl.model)
+                  impl.accessibles->requestFocus(view);
+          });
     impl.panels = std::make_unique<ModalPanels>(impl.window, impl.stage, driver, [&impl](const Rect& rect) {
         return Rect(impl.offset.x + rect.minX() * impl.fit, impl.offset.y + rect.minY() * impl.fit, rect.width() * impl.fit,
             rect.height() * impl.fit);
@@ -771,6 +790,8 @@ WindowGtk::~WindowGtk()
     if (impl.frameTick != 0)
         gtk_widget_remove_tick_callback(impl.stage, impl.frameTick);
     impl.signals.clear();
+    impl.announcements.reset();
+    impl.focusRequests.reset();
     impl.accessibles.reset();
     impl.selectionMenu.reset();
     // The engine widgets belong to their web views, which may outlive this window.
@@ -796,7 +817,10 @@ void WindowGtk::present()
 {
     m_impl->update();
     gtk_window_present(m_impl->window);
-    gtk_widget_grab_focus(m_impl->stage);
+    // Never the bare stage, which a screen reader could only name by its class.
+    m_impl->followAccessiblesNow();
+    if (!m_impl->accessibles->placeKeyboard())
+        gtk_widget_grab_focus(m_impl->stage);
 }
 
 void WindowGtk::update()

@@ -1,5 +1,6 @@
 #include "platform/ui/Accessibility.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/View.h"
 
 #include <map>
@@ -50,6 +51,19 @@ std::optional<Accessibility> accessibilityOf(const View& view)
     if (found == entries().end() || found->second.view.lock().get() != &view)
         return std::nullopt;
     return found->second.accessibility;
+}
+
+void announceForAccessibility(std::string text)
+{
+    if (text.empty())
+        return;
+    NotificationCenter::defaultCenter().post(
+        kAccessibilityAnnouncementNotification, nullptr, Dictionary { { "text", Value(std::move(text)) } });
+}
+
+void moveAccessibilityFocus(const View& view)
+{
+    NotificationCenter::defaultCenter().post(kAccessibilityFocusRequestNotification, std::shared_ptr<const void>(view.shared_from_this()));
 }
 
 }

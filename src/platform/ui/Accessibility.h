@@ -44,8 +44,29 @@ struct Accessibility {
     // Shopping list".
     std::weak_ptr<const View> labelledBy;
     // The names of a segmented control's segments, where their titles are signs ("<", ">").
+    // An empty one leaves the segment named by the title it shows (a count: "1/3").
     std::vector<std::string> segmentNames;
+    // Shown dimmed: read, but not usable now (a halo item that does not apply here).
+    bool unavailable { false };
+    // A grip a finger drags up and down (a pane's, on its bar): the Up and Down keys drag it
+    // this many points. It takes the keyboard though it takes no touches itself.
+    double arrowDragStep { 0 };
 };
+
+// The notification the announcements are posted as, its "text" the words to say.
+inline constexpr const char* kAccessibilityAnnouncementNotification = "AccessibilityAnnouncement";
+
+// The notification a request for the keyboard is posted as, the view its sender.
+inline constexpr const char* kAccessibilityFocusRequestNotification = "AccessibilityFocusRequest";
+
+// What a person opened takes the keyboard of a person using one (the launcher's search
+// field, the about screen) as soon as it shows, and gives it back where it was once it
+// goes.
+void moveAccessibilityFocus(const View& view);
+
+// Tells a screen reader, without moving the keyboard, what happened that the screen shows
+// only in passing: a count, a page loaded, the panes rearranged, reading aloud paused.
+void announceForAccessibility(std::string text);
 
 void setAccessibility(const View& view, Accessibility accessibility);
 // Sets only the name, keeping what else the view has.

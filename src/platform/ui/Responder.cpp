@@ -9,6 +9,7 @@ namespace {
 std::weak_ptr<Responder> s_firstResponder;
 // Set while one keyboard user hands the role straight to another: the keyboard stays up.
 bool s_handingOverKeyboard = false;
+std::uint64_t s_grantedRequests = 0;
 }
 
 Responder::~Responder() = default;
@@ -61,10 +62,17 @@ bool Responder::isFirstResponder() const
     return s_firstResponder.lock().get() == this;
 }
 
+std::uint64_t Responder::grantedFirstResponderRequests()
+{
+    return s_grantedRequests;
+}
+
 bool Responder::becomeFirstResponder()
 {
-    if (isFirstResponder())
+    if (isFirstResponder()) {
+        ++s_grantedRequests;
         return true;
+    }
     if (!canBecomeFirstResponder())
         return false;
     if (auto current = firstResponder()) {
@@ -75,6 +83,7 @@ bool Responder::becomeFirstResponder()
             return false;
     }
     s_firstResponder = weak_from_this();
+    ++s_grantedRequests;
     didBecomeFirstResponder();
     if (usesKeyboard())
         KeyboardNotifications::postWillShow();

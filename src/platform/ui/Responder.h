@@ -7,6 +7,7 @@
 
 #include "platform/ui/Touch.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     static std::shared_ptr<Responder> firstResponder();
+    // How many times a responder asked for the keyboard and had it (the one that already had
+    // it too): a command that sent the keyboard somewhere is told from one that left it.
+    static std::uint64_t grantedFirstResponderRequests();
 
     // Edit-menu actions ("copy:", "SAY" items' actions, ...): the defaults ask the next
     // responder, so a responder that handles an action overrides both.

@@ -160,9 +160,10 @@ protected:
 TEST_F(AccessibleKeysTest, TheFocusedItemOfAScrolledListComesIntoSightAndTheArrowsGoOnPastIt)
 {
     ASSERT_FALSE(building->items.back()) << "the last item is not built yet";
-    // Tab goes through the items in the order they lie in; the half-shown fourth comes
-    // wholly into sight.
-    for (int place = 0; place < 4; ++place) {
+    // The keyboard starts on the first item; Tab goes through the items in the order they
+    // lie in; the half-shown fourth comes wholly into sight.
+    ASSERT_TRUE(waitFor([&] { return focusedPlace() == 0; })) << "the keyboard starts on the first item, not on " << focusedPlace();
+    for (int place = 1; place < 4; ++place) {
         guitest::pressKey("Tab");
         ASSERT_TRUE(waitFor([&] { return focusedPlace() == place && whollyInSight(place); }))
             << "Tab " << place + 1 << " is on item " << focusedPlace() << ", the row at " << row->contentOffset().x;
@@ -185,7 +186,7 @@ TEST_F(AccessibleKeysTest, TheFocusedItemOfAScrolledListComesIntoSightAndTheArro
 
 TEST_F(AccessibleKeysTest, EnterShiftF10AndF2ReachTheFocusedItem)
 {
-    guitest::pressKey("Tab");
+    ASSERT_TRUE(waitFor([&] { return focusedPlace() == 0; })) << "the keyboard starts on the first item";
     guitest::pressKey("Right");
     ASSERT_TRUE(waitFor([&] { return focusedPlace() == 1; }));
     auto item = building->items[1];
