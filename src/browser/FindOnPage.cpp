@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -66,6 +67,13 @@ void FindOnPage::showCount(const std::shared_ptr<SegmentedControl>& control, con
         control->setTitle(text, 1);
 }
 
+void FindOnPage::showFoundCount(const std::string& text) const
+{
+    showCount(m_views.sharedControl, text);
+    // Said as it shows, where a person looking would read it.
+    announceForAccessibility("Matches: " + text);
+}
+
 void FindOnPage::findOnPage_keywords(int number, const std::string& keywords)
 {
     if (m_previousKeywords == keywords)
@@ -102,14 +110,14 @@ void FindOnPage::showFound(int number, const std::string& answer)
     if (count == 0) {
         if (m_host.isPad())
             m_host.notify(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
-        showCount(m_views.sharedControl, format("0/%d", count));
+        showFoundCount(format("0/%d", count));
         enableSteps(m_views.sharedControl, false);
         browser::evaluateLater(*state, "JSL.close();");
     } else if (count == kMostMatches) {
         m_host.notify(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
-        showCount(m_views.sharedControl, "+100");
+        showFoundCount("+100");
     } else {
-        showCount(m_views.sharedControl, format("1/%d", count));
+        showFoundCount(format("1/%d", count));
     }
 }
 
@@ -131,14 +139,14 @@ void FindOnPage::nextprevResultsFindOnPage(SegmentedControl& control)
         --current;
         if (current < 0 || current >= count)
             current = count - 1;
-        showCount(m_views.sharedControl, format("%d/%@", current + 1, m_nTotalResults[index]));
+        showFoundCount(format("%d/%@", current + 1, m_nTotalResults[index]));
         browser::evaluateLater(*state, "JSL.next(-1);");
         break;
     case 2:
         ++current;
         if (current > kMostMatches || current >= count)
             current = 0;
-        showCount(m_views.sharedControl, format("%d/%@", current + 1, m_nTotalResults[index]));
+        showFoundCount(format("%d/%@", current + 1, m_nTotalResults[index]));
         browser::evaluateLater(*state, "JSL.next(1);");
         break;
     default:

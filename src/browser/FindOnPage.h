@@ -145,6 +145,8 @@ public:
 
 private:
     void showCount(const std::shared_ptr<platform::SegmentedControl>& control, const std::string& text) const;
+    // A count the page answered, shown on the shared bar and said to a screen reader.
+    void showFoundCount(const std::string& text) const;
     // The page's count of the keywords' matches, once it answers.
     void showFound(int pane, const std::string& answer);
 

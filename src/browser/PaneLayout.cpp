@@ -7,6 +7,7 @@
 #include "browser/PaneControls.h"
 #include "browser/PaneState.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
@@ -370,6 +371,7 @@ void PaneLayout::hideBrowserView(const std::string& argument)
 void PaneLayout::toggleTriView()
 {
     m_triViewActive = !m_triViewActive;
+    announceForAccessibility(m_triViewActive ? "Three panes: 3 and 2 side by side, 1 under them" : "Panes one above the other");
     const PaneViews& second = m_host.pane(2)->views();
     const PaneViews& third = m_host.pane(3)->views();
     showPaneView(second.title);
@@ -386,6 +388,15 @@ void PaneLayout::toggleTriView()
         startTriView(landscape);
     else
         endTriView(landscape);
+    showArrangement();
+}
+
+void PaneLayout::showArrangement()
+{
+    if (m_views.triViewButton)
+        m_views.triViewButton->setSelected(m_triViewActive);
+    if (m_views.halvesButton)
+        m_views.halvesButton->setSelected(m_topsBeforeHalves.has_value());
 }
 
 // Tri-view on: the panes' frames are kept for its end, then set to the three-pane frames.
@@ -736,6 +747,8 @@ void PaneLayout::showBrowser3()
             Animation::commitAnimations();
             fitPages();
             m_host.resizeTextEditor();
+            showArrangement();
+            announceForAccessibility("Panes back where they were");
             return;
         }
     }
@@ -775,6 +788,8 @@ void PaneLayout::showBrowser3()
     m_host.resizeTextEditor();
     m_halvesTops = paneOrigins();
     m_topsBeforeHalves = before;
+    showArrangement();
+    announceForAccessibility("Half and half: pane 3 above pane 2");
 }
 
 void PaneLayout::showBrowsers()

@@ -22,6 +22,7 @@
 struct PaneState;
 
 namespace platform {
+class Button;
 class ActionRegistry;
 class View;
 }
@@ -72,6 +73,9 @@ public:
         std::shared_ptr<platform::View> webViewBkg2;
         // Pane 2's drag handle on its bar.
         std::shared_ptr<platform::View> dragButton2;
+        // The arrangements' buttons (tablet): pressed while theirs is on.
+        std::shared_ptr<platform::Button> halvesButton;
+        std::shared_ptr<platform::Button> triViewButton;
     };
 
     explicit PaneLayout(PaneLayoutHost& host);
@@ -166,6 +170,9 @@ private:
     PaneLayoutHost& m_host;
     // Keys the layout's actions, so `this` is alive whenever one runs.
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
+    // The arrangements' buttons show which is on.
+    void showArrangement();
+
     Views m_views;
     bool m_triViewActive { false };
     std::pair<double, double> m_triViewShape {};

@@ -33,6 +33,7 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace platform;
 
@@ -79,6 +80,17 @@ WebPanes::WebPanes(const WebPanesRoles& roles, const InPageScripts& scripts) : m
 void WebPanes::paneLoadFinished(int number)
 {
     addCurrentURLToHistory(number);
+    // A screen reader hears that the page is there to read, with its title once the page
+    // has told it.
+    if (number >= 1 && number <= 3)
+        m_loadToAnnounce[static_cast<std::size_t>(number - 1)] = true;
+}
+
+void WebPanes::paneTitleChanged(int number, const std::string& title)
+{
+    if (number < 1 || number > 3 || !std::exchange(m_loadToAnnounce[static_cast<std::size_t>(number - 1)], false))
+        return;
+    announceForAccessibility("Pane " + std::to_string(number) + " loaded" + (title.empty() ? std::string() : ": " + title));
 }
 
 PaneState* WebPanes::pane(int number)

@@ -168,6 +168,7 @@ public:
 
 private:
     void paneLoadFinished(int pane) override;
+    void paneTitleChanged(int pane, const std::string& title) override;
 
     void goThroughHistory(int pane, bool forward);
     // Going back or forward onto a form's answer shows the page kept of it: the form is not
@@ -184,6 +185,8 @@ private:
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
     Views m_views;
     std::array<PaneState, 3> m_panes { PaneState(1), PaneState(2), PaneState(3) };
+    // A pane whose page loaded is announced once its title is read from the page.
+    std::array<bool, 3> m_loadToAnnounce {};
     std::vector<platform::ObserverToken> m_paneEvents;
     int m_currentPane { 0 };
     // Per pane, the pages that answered a form, by their place in the pane's history.

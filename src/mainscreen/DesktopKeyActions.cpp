@@ -36,14 +36,58 @@ bool isShownOnScreen(const std::shared_ptr<View>& view)
     return true;
 }
 
-// Whether a click at the view's middle reaches it: no pane lies over it (the document
-// behind the three panes side by side).
-bool isUncovered(View& view)
+// The part of the view a person can see, in window points: its frame cut by the window
+// and by every view above it that clips (a folded pane keeps its page, clipped away).
+Rect seenPart(View& view)
 {
-    auto window = view.window();
-    const Rect bounds = view.bounds();
-    auto hit = window ? window->hitTest(view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr), nullptr) : nullptr;
-    return hit && (hit.get() == &view || hit->isDescendantOfView(&view));
+    Rect seen = view.convertRectToView(view.bounds(), nullptr);
+    for (auto above = view.superview(); above; above = above->superview()) {
+        if (above->clipsToBounds())
+            seen = seen.intersection(above->convertRectToView(above->bounds(), nullptr));
+    }
+    if (auto window = view.window())
+        seen = seen.intersection(window->bounds());
+    return seen;
+}
+
+// A plain view the eye sees through (a curtain that only catches taps while a panel is up).
+bool isSeeThrough(const View& view)
+{
+    constexpr double kSeeThroughAlpha = 0.5;
+    if (dynamic_cast<const Control*>(&view) || !view.subviews().empty())
+        return false;
+    const auto colour = view.backgroundColor();
+    return !colour || colour->alpha() * view.alpha() < kSeeThroughAlpha;
+}
+
+// Whether a person sees the view and a click in what shows of it reaches it: not folded
+// away, and not under another pane or panel (the document behind the three panes side by
+// side). A page is seen anywhere in sight, through a curtain (half under the launcher);
+// the document only where its middle is, and a click reaches it there.
+enum class Seen { AnywhereInSight, ByItsMiddle };
+
+bool isSeen(const std::shared_ptr<View>& view, Seen how)
+{
+    // Less than this of a page is a sliver, no place to type in.
+    constexpr double kSmallestPlace = 40;
+    if (!isShownOnScreen(view))
+        return false;
+    const Rect seen = seenPart(*view);
+    if (seen.isEmpty() || seen.width() < kSmallestPlace || seen.height() < kSmallestPlace)
+        return false;
+    auto reaches = [&](Point at) {
+        auto hit = view->window()->hitTest(at, nullptr);
+        return hit && (hit == view || hit->isDescendantOfView(view.get()) || (how == Seen::AnywhereInSight && isSeeThrough(*hit)));
+    };
+    if (how == Seen::ByItsMiddle) {
+        const Rect frame = view->convertRectToView(view->bounds(), nullptr);
+        return reaches({ frame.midX(), frame.midY() });
+    }
+    for (const double y : { seen.minY() + seen.height() / 6, seen.midY(), seen.maxY() - seen.height() / 6 }) {
+        if (reaches({ seen.midX(), y }))
+            return true;
+    }
+    return false;
 }
 
 template<typename T>
@@ -70,10 +114,10 @@ std::vector<int> keyPlaces(Controller& c)
 {
     std::vector<int> places;
     for (int number = 1; number <= 3; ++number) {
-        if (const PaneState* pane = c.webPanes().pane(number); pane && isShownOnScreen(pane->views().webView))
+        if (const PaneState* pane = c.webPanes().pane(number); pane && isSeen(pane->views().webView, Seen::AnywhereInSight))
             places.push_back(number);
     }
-    if (const auto& text = c.documentEditor().textView(); isShownOnScreen(text) && isUncovered(*text))
+    if (const auto& text = c.documentEditor().textView(); text && isSeen(text, Seen::ByItsMiddle))
         places.push_back(kDocumentKeyPlace);
     return places;
 }

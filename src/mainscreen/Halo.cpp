@@ -9,13 +9,16 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 using namespace platform;
 
@@ -140,11 +143,17 @@ void Halo::keepPictureFetch(std::shared_ptr<BodyDownload> fetch)
         m_pictureFetches.push_back(std::move(fetch));
 }
 
+namespace {
+
+constexpr const char* kAboutText
+    = "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.";
+
+}
+
 void Halo::showAboutScreen()
 {
     if (!m_roles.window.isPad()) {
-        auto alert = AlertView::create("About Tellora",
-            "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.", {}, "Close");
+        auto alert = AlertView::create("About Tellora", kAboutText, {}, "Close");
         alert->show();
         return;
     }
@@ -159,12 +168,30 @@ void Halo::showAboutScreen()
         screen->addSubview(about);
     m_roles.window.showCortain();
     Animation::animate(0.5, [&] { about->setAlpha(1); });
+    // A tap on it closes it, as one beside it does; its words are read, and the keyboard
+    // comes to it.
+    about->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(m_lifetime, [this](GestureRecognizer&) {
+        // Raw `this`: the target holds the Halo's lifetime weakly.
+        closeAboutScreen();
+    });
+    about->addGestureRecognizer(tap);
+    Accessibility said;
+    said.name = "About Tellora";
+    said.description = kAboutText;
+    said.role = AccessibleRole::Button;
+    setAccessibility(*about, std::move(said));
+    moveAccessibilityFocus(*about);
 }
 
 void Halo::closeAboutScreen()
 {
-    m_aboutShown = false;
+    const bool shown = std::exchange(m_aboutShown, false);
     if (m_aboutView)
         m_aboutView->removeFromSuperview();
     m_aboutView = nullptr;
+    // Whichever way it closes (Escape, a tap on it or beside it), the curtain goes with it.
+    if (shown)
+        m_roles.window.hideCortain();
 }

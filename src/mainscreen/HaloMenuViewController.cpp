@@ -311,6 +311,12 @@ void HaloMenuViewController::showMenu(const HaloMenu& menu)
         bool dimmed = isDimmed(entry.asDictionary(), m_flags);
         button->setEnabled(true);
         button->setTag(dimmed ? kDisabledTag : 0);
+        // A dimmed item still answers a tap (it says why it does not apply), but a screen
+        // reader tells it as unavailable, as the eye sees it.
+        if (auto accessibility = accessibilityOf(*button)) {
+            accessibility->unavailable = dimmed;
+            setAccessibility(*button, std::move(*accessibility));
+        }
         button->setAlpha(0);
         m_currentMenuButtons.push_back(button);
         button->setCenter(m_centerPoint);

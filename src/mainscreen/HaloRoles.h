@@ -44,6 +44,7 @@ public:
     virtual bool isDeviceConnected() const = 0;
     virtual bool isBooting() const { return false; }
     virtual void showCortain() { }
+    virtual void hideCortain() { }
     virtual void noNetworkAlert() = 0;
     // A pop-up notification under the alert title.
     virtual void tell(const std::string& text, double seconds) = 0;

@@ -4,6 +4,7 @@
 #include "platform/ui/View.h"
 
 #include <map>
+#include <set>
 
 using namespace platform;
 
@@ -76,8 +77,27 @@ void nameForScreenReader(const std::string& outlet, const View& view, const std:
         setAccessibility(view, std::move(row));
         return;
     }
+    // The panes' arrangements and the sketch's pens stay on until pressed again (or until
+    // another pen is taken).
+    static const std::set<std::string> toggles { "halvesButton", "triViewButton", "yellowPainterButton", "redPainterButton",
+        "bluePainterButton", "greenPainterButton", "deletePainterButton", "whiteBkgPainterButton", "browserModeButton" };
+    if (toggles.count(outlet)) {
+        Accessibility toggle = accessibilityOf(view).value_or(Accessibility {});
+        toggle.role = AccessibleRole::ToggleButton;
+        setAccessibility(view, std::move(toggle));
+        return;
+    }
     std::string base;
     const std::string number = paneNumberOf(outlet, base);
+    // The grip on pane 3's bar: a finger moves the pane's top by it (the bars of the panes
+    // under it move pane 3 too), and so do Up and Down.
+    if (outlet == "dragBrowser3") {
+        Accessibility grip;
+        grip.name = "Resize pane " + number + " (Up and Down)";
+        grip.arrowDragStep = 40;
+        setAccessibility(view, std::move(grip));
+        return;
+    }
     if (auto found = namesByPaneOutlet().find(base); found != namesByPaneOutlet().end() && !number.empty()) {
         setAccessibleName(view, found->second + number);
         return;
@@ -89,7 +109,8 @@ void nameForScreenReader(const std::string& outlet, const View& view, const std:
     }
     if (base == "findOnPageControl") {
         Accessibility steps;
-        steps.segmentNames = { "Previous match", "Matches found", "Next match" };
+        // The count is named as it shows ("1/3").
+        steps.segmentNames = { "Previous match", "", "Next match" };
         setAccessibility(view, std::move(steps));
         return;
     }

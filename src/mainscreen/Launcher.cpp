@@ -24,6 +24,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -100,12 +101,20 @@ std::shared_ptr<Image> launcherPlaceholderThumbnail()
 
 }
 
+std::string Launcher::deleteButtonName(const std::string& title)
+{
+    const std::string name = text::trimWhitespaceAndNewlines(title);
+    return "Delete " + (name.empty() ? std::string("the item") : name);
+}
+
 std::shared_ptr<TextField> Launcher::makeIconNameField(
     const std::shared_ptr<TextFieldDelegate>& delegate, const std::string& title, bool darkText, long tag, const char* fontName)
 {
     auto field = std::make_shared<TextField>(Rect(42, 213, 190, 25));
     field->setDelegate(delegate);
     field->setPlaceholder("<Enter Name>");
+    // Said by what it is, not by its placeholder's signs.
+    setAccessibleName(*field, "Name");
     field->setTextAlignment(TextAlignment::Center);
     field->setFont(Font(fontName, 14));
     setLauncherIconNameColours(*field, darkText);
@@ -435,7 +444,7 @@ std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(
     const bool editable = libraryTable && m_editingIcons && record.isEditable;
     auto deleteButton = Button::create(ButtonType::Custom, Rect(0, 0, 40, 40));
     deleteButton->setImage(Image::named("iconClose.png"), ControlStateNormal);
-    setToolTip(*deleteButton, "Delete " + record.title.value_or(std::string("the item")));
+    setToolTip(*deleteButton, deleteButtonName(record.title.value_or(std::string())));
     deleteButton->setHidden(!editable);
     deleteButton->setAlpha(editable ? 1 : 0);
     deleteButton->setTag(record.orderIndex);
@@ -644,10 +653,15 @@ void Launcher::toggleLauncher()
     // The user's own show or hide ends the brief show of a new icon.
     RunLoop::main()->cancelPrevious(m_lifetime.get(), "showLauncher", Value());
     RunLoop::main()->cancelPrevious(m_lifetime.get(), "hideLauncher", Value());
-    if (m_visible)
+    if (m_visible) {
         hideLauncher(true);
-    else
+    } else {
         showLauncher();
+        // Opened by the person: the keyboard goes to its search (not when it shows itself
+        // a while, to show where a page went).
+        if (m_views.launcherURLSearchInput)
+            moveAccessibilityFocus(*m_views.launcherURLSearchInput);
+    }
 }
 
 void Launcher::showLauncher()
@@ -690,6 +704,10 @@ void Launcher::hideLauncher(bool animated)
 {
     if (m_editingIcons)
         editLauncherIcons();
+    // Its search goes with it: the typing does not stay with a field no one sees (which
+    // would take the keyboard back the next time the launcher shows itself).
+    if (m_views.launcherURLSearchInput && m_views.launcherURLSearchInput->isFirstResponder())
+        m_views.launcherURLSearchInput->resignFirstResponder();
     if (m_views.editLauncherButton)
         m_views.editLauncherButton->setTitle(std::string("Edit"), ControlStateNormal);
     m_roles.cover.launcherHideCurtain();

@@ -120,6 +120,8 @@ public:
     // A record's icon picture, or a placeholder card when its thumbnail is missing.
     static std::shared_ptr<platform::Image> iconPicture(const LumoItem& record);
     // The name field under an icon, showing the start of the title.
+    // The name a screen reader says for an icon's delete button.
+    static std::string deleteButtonName(const std::string& title);
     static std::shared_ptr<platform::TextField> makeIconNameField(const std::shared_ptr<platform::TextFieldDelegate>& delegate,
         const std::string& title, bool darkText, long tag, const char* fontName);
     // The row of an icon type ("bookmark", "scribel", "RSS", "readLater"); null otherwise.

@@ -28,6 +28,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/Toolbar.h"
 
 #include <algorithm>
@@ -586,8 +587,13 @@ bool Launcher::renameIconFromField(TextField& field)
     if (stored) {
         store->commitTransaction();
         // Only a stored name is said by a screen reader and given to the open document.
-        for (const auto& [icon, title] : renamed)
+        for (const auto& [icon, title] : renamed) {
             icon->nameForScreenReader(title);
+            for (const auto& subview : icon->subviews()) {
+                if (auto remove = std::dynamic_pointer_cast<Button>(subview))
+                    setToolTip(*remove, deleteButtonName(title));
+            }
+        }
         if (openDocumentTitle)
             m_roles.openDocument.launcherSetOpenDocumentTitle(*openDocumentTitle);
     } else {

@@ -16,6 +16,7 @@
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Label.h"
@@ -99,6 +100,7 @@ bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std:
         auto name = std::make_shared<TextField>(Rect(42, 213, 190, 25));
         name->setDelegate(fieldDelegate());
         name->setPlaceholder("<Enter Name>");
+        setAccessibleName(*name, "Name");
         name->setTextAlignment(TextAlignment::Center);
         setLauncherIconNameColours(*name, isDocument);
         const std::string title = record.title.value_or(std::string());

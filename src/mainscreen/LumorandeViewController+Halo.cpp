@@ -66,6 +66,7 @@ public:
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     bool isBooting() const override { return m_c.sessionLifeCycle().bootingLumorande(); }
     void showCortain() override { m_c.curtains().showCortain(); }
+    void hideCortain() override { m_c.curtains().hideCortain(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(); }
     void tell(const std::string& text, double seconds) override
     {

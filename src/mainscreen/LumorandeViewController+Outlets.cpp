@@ -145,6 +145,8 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("haloExtensionsMenu", webPanes().outletsForBinding().haloExtensionsMenu),
         OUTLET("currentBrowserIdLabel", webPanes().outletsForBinding().currentBrowserIdLabel),
         OUTLET("dragButton2", paneLayout().outletsForBinding().dragButton2),
+        OUTLET("halvesButton", paneLayout().outletsForBinding().halvesButton),
+        OUTLET("triViewButton", paneLayout().outletsForBinding().triViewButton),
         OUTLET("URLToolBarGoogleSearchBar", urlBar().outletsForBinding().URLToolBarGoogleSearchBar),
         OUTLET("searchToolBar", findOnPage().outletsForBinding().searchToolBar),
         OUTLET("findOnPage", findOnPage().outletsForBinding().findOnPage),

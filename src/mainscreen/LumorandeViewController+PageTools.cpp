@@ -209,11 +209,7 @@ public:
     std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetActions().handler(); }
     bool isDocumentBarTapped() const override { return m_c.halo().scribelToolBarTapped(); }
     bool isAboutPanelVisible() const override { return m_c.halo().isAboutLumorandeViewVisible(); }
-    void closeAboutPanel() override
-    {
-        m_c.halo().closeAboutScreen();
-        m_c.curtains().hideCortain();
-    }
+    void closeAboutPanel() override { m_c.halo().closeAboutScreen(); }
 
     void setSelectedWebText(std::string text) override { m_c.halo().setSelectedWebText(std::move(text)); }
     void clearSelectedWebText() override { m_c.halo().clearSelectedWebText(); }

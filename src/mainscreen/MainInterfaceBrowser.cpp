@@ -141,10 +141,10 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
     keepAtRight(touched);
     if (layout.pad) {
         double right = markX - tab * 3 - 24;
-        auto half = tree.plain(tree.iconButton(Rect(right - b, 0, b, kBar), "view-continuous", "1/2", tint), bar);
+        auto half = tree.outlet("halvesButton", tree.iconButton(Rect(right - b, 0, b, kBar), "view-continuous", "1/2", tint), bar);
         tree.connect(half, "showBrowser3");
         keepAtRight(half);
-        auto tri = tree.plain(tree.iconButton(Rect(right - 2 * b, 0, b, kBar), "view-dual", "3", tint), bar);
+        auto tri = tree.outlet("triViewButton", tree.iconButton(Rect(right - 2 * b, 0, b, kBar), "view-dual", "3", tint), bar);
         tree.connect(tri, "toggleTriView");
         keepAtRight(tri);
         auto documentScreen = tree.plain(tree.iconButton(Rect(right - 3 * b, 0, b, kBar), "accessories-text-editor", "Doc", tint), bar);

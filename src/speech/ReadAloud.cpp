@@ -24,6 +24,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -66,8 +67,12 @@ void enable(const std::shared_ptr<platform::Button>& button, bool enabled)
 
 void showState(const std::shared_ptr<platform::Label>& label, const char* text)
 {
-    if (label)
-        label->setText(text);
+    if (!label)
+        return;
+    // The speech bar's state is said as it changes, not only shown.
+    if (label->text() != text)
+        platform::announceForAccessibility(std::string("Reading aloud: ") + text);
+    label->setText(text);
 }
 
 void hide(const std::shared_ptr<platform::Button>& button, bool hidden)

@@ -43,6 +43,8 @@ const Screen kScreens[] = {
 const std::map<std::string, std::pair<DeviceIdiom, const char*>> kAbsent = {
     { "scribelKeyboardToolBar", { DeviceIdiom::Phone, "the key-button bar is the tablet's, shown over its keyboard" } },
     { "hideKeyboardButton", { DeviceIdiom::Tablet, "the keyboard-close button is the phone's" } },
+    { "halvesButton", { DeviceIdiom::Phone, "the panes' arrangements are the tablet's" } },
+    { "triViewButton", { DeviceIdiom::Phone, "the panes' arrangements are the tablet's" } },
 };
 
 bool isInside(const View& view, const View& root)
