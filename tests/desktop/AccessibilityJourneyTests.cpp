@@ -7,14 +7,18 @@
 #include "DesktopJourney.h"
 
 #include "browser/URLBar.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "peers/OriginServer.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/UndoManager.h"
 
 #include <gio/gio.h>
@@ -266,7 +270,7 @@ TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
         });
     EXPECT_EQ(start.application, "tellora") << "the program is named on the bus";
     if (const BusNode* reload = start.find("push button", "Reload the page"))
-        EXPECT_EQ(reload->description, "Ctrl+R or F5") << "a button's key, from the window's key list, is its description";
+        EXPECT_EQ(reload->description, "") << "a button's key is its key shortcuts, not also its description (said twice)";
     else
         ADD_FAILURE() << "the reload button is on the bus:\n" << start.listing();
     std::size_t panes = 0;
@@ -274,10 +278,34 @@ TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
         panes += node.name.rfind("Pane ", 0) == 0;
     EXPECT_GE(panes, 1u) << "each shown page is named after its pane:\n" << start.listing();
 
-    // The halo: its items are menu items, named by their tooltips.
+    // An arrangement of the panes is a toggle: pressed while it is on, and said so.
+    const std::string halves = "Half and half: pane 3 above pane 2 (again: back)";
+    if (const BusNode* toggle = start.find("push button", halves + ", not pressed"))
+        EXPECT_EQ(toggle->states.find('p'), std::string::npos) << "off at the start";
+    else
+        ADD_FAILURE() << "the halves button is on the bus, not pressed:\n" << start.listing();
+    EXPECT_EQ(act("push button", halves + ", not pressed", "proxy.activate"), "acted\t1");
+    BusTree halved;
+    EXPECT_TRUE(waitFor([&] {
+        halved = readTree();
+        const BusNode* toggle = halved.find("push button", halves + ", pressed");
+        return toggle && toggle->states.find('p') != std::string::npos;
+    })) << "pressed once the panes lie in halves:\n"
+        << halved.listing();
+    EXPECT_EQ(act("push button", halves + ", pressed", "proxy.activate"), "acted\t1");
+    ASSERT_TRUE(waitFor([&] { return AnimationClock::settled(); }));
+
+    // The halo: its items are menu items, named by their tooltips; a dimmed one is not
+    // sensitive.
     openHaloFrom(*pane(3).haloButton());
     ASSERT_TRUE(waitFor([&] { return isHaloOpen() && haloItems().size() > 2 && haloItems().front()->alpha() > 0.9; }));
     const BusTree halo = expectExposed("the halo open", {});
+    for (const auto& item : haloItems()) {
+        const auto said = accessibilityOf(*item);
+        const BusNode* node = said ? halo.find("menu item", said->name.empty() ? toolTipOf(*item) : said->name) : nullptr;
+        if (node)
+            EXPECT_EQ(node->sensitive(), item->tag() != HaloMenuViewController::kDisabledTag) << node->name << ": dimmed is not sensitive";
+    }
     std::size_t menuItems = 0;
     for (const auto& node : halo.nodes)
         menuItems += node.role == "menu item" && !node.name.empty() && node.focusable() && node.parentRole == "menu";
@@ -386,6 +414,32 @@ TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
     EXPECT_TRUE(alerted.find("push button", "Cancel")) << alerted.listing();
     alert->tapButton(alert->cancelButtonIndex());
     EXPECT_TRUE(waitFor([&] { return shown->shownPanels().empty(); })) << "the alert goes";
+}
+
+// The about screen is read (its words are its description) and takes the keyboard; Escape
+// closes it as a tap beside it does, curtain and all, so that every control is back.
+TEST_F(AccessibilityJourney, TheAboutScreenIsReadAndEscapeBringsTheControlsBack)
+{
+    const std::size_t before = readTree().nodes.size();
+    guitest::pressKey("Tab");
+    RunLoop::main()->post([&] { screen->halo().showAboutScreen(); });
+    ASSERT_TRUE(waitFor([&] { return screen->halo().isAboutLumorandeViewVisible() && AnimationClock::settled(); })) << "the about screen";
+    // (It covers the panes' bars on purpose: no layout check here.)
+    const BusTree about = readTree();
+    if (const BusNode* node = about.find("push button", "About Tellora")) {
+        EXPECT_TRUE(node->focusable());
+        EXPECT_NE(node->description.find("write, browse and listen"), std::string::npos) << "its words are read: " << node->description;
+    } else {
+        ADD_FAILURE() << "the about screen is on the bus:\n" << about.listing();
+    }
+    EXPECT_FALSE(about.find("push button", "Reload the page")) << "the controls under its curtain are out of reach";
+    guitest::pressKey("Escape");
+    ASSERT_TRUE(waitFor([&] { return !screen->halo().isAboutLumorandeViewVisible() && AnimationClock::settled(); })) << "Escape closes it";
+    BusTree after;
+    EXPECT_TRUE(waitFor([&] { return (after = readTree()).find("push button", "Reload the page") != nullptr; }, 10))
+        << "the curtain goes with it: the controls are back:\n"
+        << after.listing();
+    EXPECT_GE(after.nodes.size() + 2, before) << "every control is back";
 }
 
 TEST_F(AccessibilityJourney, ThePhoneIsExposedWithRolesAndNames)

@@ -115,9 +115,11 @@ protected:
             + std::to_string(int(area.height()));
     }
 
-    // The pixels along the edges of `area` (window points) in one picture.
+    // The pixels along the edges of `area` (window points) in one picture, in a band as wide
+    // as the focus ring's two bands.
     std::vector<std::uint32_t> edgePixels(const Image& picture, const Rect& area)
     {
+        constexpr int kEdge = 6;
         const double scale = shown->contentScale();
         const auto& bitmap = *picture.bitmap();
         const int x0 = int(std::floor(area.minX() * scale)), y0 = int(std::floor(area.minY() * scale));
@@ -125,7 +127,7 @@ protected:
         std::vector<std::uint32_t> pixels;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                const bool edge = x - x0 < 4 || x1 - x <= 4 || y - y0 < 4 || y1 - y <= 4;
+                const bool edge = x - x0 < kEdge || x1 - x <= kEdge || y - y0 < kEdge || y1 - y <= kEdge;
                 if (!edge || x < 0 || y < 0 || x >= bitmap.width() || y >= bitmap.height())
                     continue;
                 std::uint32_t pixel = 0;
@@ -152,9 +154,23 @@ protected:
         })) << "GTK draws two frames";
     }
 
-    // The control with the keyboard shows a ring: the pixels around it change against the
-    // same window with no focus shown. A page draws its own focus, and a dialog or popover
-    // over the window is the desktop's own.
+    // The contrast of two pixels (ARGB) as the web's guidelines count it, from 1 to 21.
+    static double contrastRatio(std::uint32_t one, std::uint32_t other)
+    {
+        auto luminance = [](std::uint32_t pixel) {
+            auto channel = [](std::uint32_t value) {
+                const double c = double(value & 0xff) / 255.0;
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(pixel >> 16) + 0.7152 * channel(pixel >> 8) + 0.0722 * channel(pixel);
+        };
+        const double a = luminance(one), b = luminance(other);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    }
+
+    // The control or page with the keyboard shows a ring: the pixels around it stand out at
+    // least 3:1 from the same window with no focus shown, on whatever lies under them. A
+    // dialog or popover over the window is the desktop's own.
     void expectFocusRing(const std::string& step)
     {
         // Once it has settled on a control: not the stage (the window's own GtkFixed), where
@@ -167,7 +183,7 @@ protected:
             },
             5);
         ASSERT_TRUE(focused) << step << ": something has the keyboard";
-        if (isInPage(focused) || !gtk_widget_is_ancestor(focused, GTK_WIDGET(shown->nativeWindow())))
+        if (!gtk_widget_is_ancestor(focused, GTK_WIDGET(shown->nativeWindow())))
             return;
         // Its kind by name: the control may go while the pictures are taken.
         const std::string kind = G_OBJECT_TYPE_NAME(focused);
@@ -182,7 +198,8 @@ protected:
         const auto withRing = edgePixels(*ringed, area);
         // The same window with the ring styled away.
         auto* noRing = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(noRing, "tellora-proxy, textview.tellora-mirror { outline: none; }", -1);
+        gtk_css_provider_load_from_data(
+            noRing, "tellora-proxy, textview.tellora-mirror, webkitwebview { outline: none; box-shadow: none; }", -1);
         gtk_style_context_add_provider_for_display(
             gdk_display_get_default(), GTK_STYLE_PROVIDER(noRing), GTK_STYLE_PROVIDER_PRIORITY_USER + 1);
         nextFrames();
@@ -192,9 +209,10 @@ protected:
             const auto without = bare ? edgePixels(*bare, area) : std::vector<std::uint32_t> {};
             if (without.size() != withRing.size() || withRing.empty())
                 return false;
+            // A pixel of the ring counts where it stands out 3:1 from what it covers.
             std::size_t different = 0;
             for (std::size_t i = 0; i < withRing.size(); ++i)
-                different += withRing[i] != without[i];
+                different += contrastRatio(withRing[i], without[i]) >= 3;
             changed = double(different) / double(withRing.size());
             return changed > 0.3;
         });
@@ -202,7 +220,7 @@ protected:
         g_object_unref(noRing);
         nextFrames();
         EXPECT_TRUE(differs) << step << ": the focus ring shows around the focused " << kind << " at " << area.minX() << "," << area.minY()
-                             << " " << area.width() << "x" << area.height() << " (" << changed * 100 << "% of its edge changed)";
+                             << " " << area.width() << "x" << area.height() << " (" << changed * 100 << "% of its edge stands out 3:1)";
         if (!differs)
             keepWindowPicture("." + step + ".ring");
     }

@@ -4,7 +4,7 @@
 #
 #   read_accessible_tree.py tree PID
 #       one line per node: "node", role, name, description, states (f focusable,
-#       s sensitive, v showing, c checked, e selected), actions (comma separated), the
+#       s sensitive, v showing, c checked, e selected, p pressed), actions (comma separated), the
 #       role and name of the node it lies in; and for
 #       each node with text: "text", role, name, the text (newlines as \n), the caret
 #   read_accessible_tree.py insert PID NAME OFFSET TEXT
@@ -47,7 +47,7 @@ def flat(text):
 def states(node):
     state = node.getState()
     letters = [('f', pyatspi.STATE_FOCUSABLE), ('s', pyatspi.STATE_SENSITIVE), ('v', pyatspi.STATE_SHOWING),
-               ('c', pyatspi.STATE_CHECKED), ('e', pyatspi.STATE_SELECTED)]
+               ('c', pyatspi.STATE_CHECKED), ('e', pyatspi.STATE_SELECTED), ('p', pyatspi.STATE_PRESSED)]
     return ''.join(letter for letter, which in letters if state.contains(which))
 
 
