@@ -1,9 +1,14 @@
 #include "platform/foundation/Base64.h"
 
+#include "platform/foundation/CryptoLibrary.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
+
+// Set up when the program starts (see CryptoLibrary.h).
+[[maybe_unused]] static const bool kBase64CryptoReady = (platform::setUpCryptoLibrary(), true);
 
 namespace platform {
 

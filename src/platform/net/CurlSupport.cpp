@@ -1,5 +1,6 @@
 #include "platform/net/CurlSupport.h"
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/NetErrors.h"
@@ -14,6 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+
+// Set up when the program starts (see CryptoLibrary.h).
+[[maybe_unused]] static const bool kCurlCryptoReady = (platform::setUpCryptoLibrary(), true);
 
 namespace platform::net::detail {
 

@@ -1,8 +1,12 @@
 #include "platform/security/Digest.h"
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 
 #include <openssl/evp.h>
+
+// Set up when the program starts (see CryptoLibrary.h).
+[[maybe_unused]] static const bool kDigestCryptoReady = (platform::setUpCryptoLibrary(), true);
 
 namespace platform {
 

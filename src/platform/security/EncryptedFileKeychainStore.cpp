@@ -1,5 +1,6 @@
 #include "platform/security/EncryptedFileKeychainStore.h"
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
@@ -16,6 +17,9 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+
+// Set up when the program starts (see CryptoLibrary.h).
+[[maybe_unused]] static const bool kKeychainFileCryptoReady = (platform::setUpCryptoLibrary(), true);
 
 namespace platform {
 

@@ -1,11 +1,15 @@
 #include "platform/security/HMAC.h"
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <climits>
+
+// Set up when the program starts (see CryptoLibrary.h).
+[[maybe_unused]] static const bool kHmacCryptoReady = (platform::setUpCryptoLibrary(), true);
 
 namespace platform {
 

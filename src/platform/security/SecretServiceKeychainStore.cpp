@@ -1,6 +1,7 @@
 #include "platform/security/SecretServiceKeychainStore.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 #include "platform/security/KeychainArchive.h"
 
@@ -16,6 +17,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+// Set up when the program starts (see CryptoLibrary.h).
+[[maybe_unused]] static const bool kSecretServiceCryptoReady = (platform::setUpCryptoLibrary(), true);
 
 namespace platform {
 

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace platform;
 
@@ -122,4 +129,38 @@ TEST(HMAC, KnownAnswers)
     EXPECT_EQ(hmacSHA256("Jefe", "what do ya want for nothing?").size(), 32u);
 }
 
+}
+
+// A process may end while a thread of it still hashes (the analytics session starts on
+// its own thread): the exit must not pull the digests' tables from under it.
+TEST(Digest, AProcessEndsCleanlyWhileAThreadStillHashes)
+{
+    constexpr int kExits = 40;
+    int unclean = 0;
+    for (int i = 0; i < kExits && unclean == 0; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::atomic<bool> hashing { false };
+            std::thread([&hashing] {
+                for (;;) {
+                    (void)sha1Hex("the device's identifier");
+                    hashing = true;
+                }
+            }).detach();
+            while (!hashing) { }
+            std::exit(0);
+        }
+        // An exit that crashes may hang in the crash report instead of ending: one that
+        // has not ended after a while is unclean too.
+        int status = 0;
+        const bool ended = testsupport::runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            (void)::waitpid(child, &status, 0);
+        }
+        if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++unclean;
+    }
+    EXPECT_EQ(unclean, 0) << "an exit while a thread hashed did not end cleanly";
 }
