@@ -25,6 +25,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -54,7 +56,17 @@ struct BusText {
     std::string name;
     std::string text;
     int caret { -1 };
+    // Where the node and its first character lie, in the window's pixels.
+    Rect box;
+    Rect firstCharacter;
 };
+
+// "x,y,width,height" as the reader prints it.
+Rect rectOf(const std::string& numbers)
+{
+    double v[4] = {};
+    return std::sscanf(numbers.c_str(), "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3]) == 4 ? Rect(v[0], v[1], v[2], v[3]) : Rect();
+}
 
 struct BusTree {
     std::string application;
@@ -207,8 +219,8 @@ protected:
                 tree.application = fields[1];
             else if (fields[0] == "node" && fields.size() >= 8)
                 tree.nodes.push_back({ fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7] });
-            else if (fields[0] == "text" && fields.size() >= 5)
-                tree.texts.push_back({ fields[1], fields[2], fields[3], std::stoi(fields[4]) });
+            else if (fields[0] == "text" && fields.size() >= 7)
+                tree.texts.push_back({ fields[1], fields[2], fields[3], std::stoi(fields[4]), rectOf(fields[5]), rectOf(fields[6]) });
             else if (fields[0] == "error")
                 tree.problem = line;
         }
@@ -458,6 +470,43 @@ TEST_F(AccessibilityJourney, ThePhoneIsExposedWithRolesAndNames)
             { "push button", "Page commands (halo)", true, true },
         });
     DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+}
+
+// A screen reader (or a magnifier following it) finds a character where the window draws
+// it: the title's first letter on the bus lies over the title's first ink in the window's
+// picture, though the title is centred in its field.
+TEST_F(AccessibilityJourney, ATextsCharactersLieWhereTheWindowDrawsThem)
+{
+    auto title = documentTitleField();
+    ASSERT_TRUE(title && !title->text().empty());
+    const Rect frame = title->convertRectToView(title->bounds(), nullptr);
+    const BusTree tree = readTree();
+    const BusText* onBus = tree.text("Document title");
+    ASSERT_TRUE(onBus && !onBus->box.isEmpty() && !onBus->firstCharacter.isEmpty()) << tree.listing();
+    // The bus's pixels in window points: the node lies over the field's frame.
+    const double busScale = onBus->box.width() / frame.width();
+    const double firstOnBus = frame.minX() + (onBus->firstCharacter.minX() - onBus->box.minX()) / busScale;
+
+    std::shared_ptr<Image> picture;
+    ASSERT_TRUE(waitFor([&] { return bool(picture = shown->capture()); })) << "the window's picture";
+    const auto& bitmap = *picture->bitmap();
+    const double scale = shown->contentScale();
+    auto isInk = [&](int x, int y) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, bitmap.argb32().data() + (std::size_t(y) * std::size_t(bitmap.width()) + std::size_t(x)) * 4, 4);
+        const double luminance = (0.2126 * ((pixel >> 16) & 0xff) + 0.7152 * ((pixel >> 8) & 0xff) + 0.0722 * (pixel & 0xff)) / 255;
+        return luminance < 0.35;
+    };
+    int ink = -1;
+    const int top = int(frame.minY() * scale) + 2, bottom = std::min(bitmap.height(), int(frame.maxY() * scale) - 2);
+    for (int x = std::max(0, int(frame.minX() * scale)); x < std::min(bitmap.width(), int(frame.maxX() * scale)) && ink < 0; ++x) {
+        for (int y = std::max(0, top); y < bottom && ink < 0; ++y) {
+            if (isInk(x, y))
+                ink = x;
+        }
+    }
+    ASSERT_GE(ink, 0) << "the title is drawn in its field";
+    EXPECT_NEAR(firstOnBus, ink / scale, 3) << "the first letter on the bus lies where the window draws it";
 }
 
 TEST_F(AccessibilityJourney, TheDocumentIsReadAndEditedThroughTheBus)

@@ -183,6 +183,13 @@ TEST_F(ScreenReaderJourney, EveryStopOfAKeyboardSessionIsSaid)
         return named;
     });
 
+    // A letter typed on a button goes nowhere: not into the document's title, which has no
+    // focus.
+    const std::string title = documentTitle();
+    expectSaid("Q on a button", { "q" }, "q");
+    ASSERT_TRUE(waitFor([&] { return AnimationClock::settled(); }));
+    EXPECT_EQ(documentTitle(), title) << "the key stays with the focused button";
+
     // The halo: the keyboard goes to its first item, arrows along the ring, and Escape
     // gives the keyboard back to the control it came from.
     expectSaid("Shift+F10", { "Shift_L", "F10" }, [&](const std::string& said) {
@@ -210,8 +217,13 @@ TEST_F(ScreenReaderJourney, EveryStopOfAKeyboardSessionIsSaid)
     expectSaid("a word found", { "a" }, "Matches: 1/1");
     expectSaid("Escape from the find bar", { "Escape" }, control);
 
-    // The document, by F6: it is named by its title.
+    // The document, by F6: it is named by its title. F6 again goes back to pane 3, past the
+    // folded panes 2 and 1 a person cannot see.
     expectSaid("F6 to the document", { "F6" }, "Document: ");
+    for (const auto& said : expectSaid("F6 past the folded panes", { "F6" }, "Pane 3")) {
+        EXPECT_NE(said.rfind("Pane 2", 0), 0u) << "F6 stops on folded pane 2: " << said;
+        EXPECT_NE(said.rfind("Pane 1", 0), 0u) << "F6 stops on folded pane 1: " << said;
+    }
 }
 
 }

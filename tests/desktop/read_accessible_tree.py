@@ -6,7 +6,8 @@
 #       one line per node: "node", role, name, description, states (f focusable,
 #       s sensitive, v showing, c checked, e selected, p pressed), actions (comma separated), the
 #       role and name of the node it lies in; and for
-#       each node with text: "text", role, name, the text (newlines as \n), the caret
+#       each node with text: "text", role, name, the text (newlines as \n), the caret, and
+#       the node's and its first character's places in the window (x,y,width,height)
 #   read_accessible_tree.py insert PID NAME OFFSET TEXT
 #       inserts TEXT at OFFSET into the text node named NAME, as a screen reader's edit
 #   read_accessible_tree.py act PID ROLE NAME ACTION
@@ -65,7 +66,18 @@ def text_of(node):
         text = node.queryText()
     except NotImplementedError:
         return None
-    return text.getText(0, -1), text.caretOffset
+    return text.getText(0, -1), text.caretOffset, text
+
+
+def places(node, text):
+    # Where the node and its first character lie, in the window's coordinates: x, y, width,
+    # height of each.
+    try:
+        box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        first = text.getCharacterExtents(0, pyatspi.WINDOW_COORDS)
+    except (NotImplementedError, GLib.GError):
+        return ['', '']
+    return [','.join(str(v) for v in (box.x, box.y, box.width, box.height)), ','.join(str(v) for v in first)]
 
 
 def find(root, role, name):
@@ -94,7 +106,7 @@ def main():
             if role in ('text', 'entry', 'password text'):
                 text = text_of(node)
                 if text is not None:
-                    print('\t'.join(['text', role, flat(node.name), flat(text[0]), str(text[1])]))
+                    print('\t'.join(['text', role, flat(node.name), flat(text[0]), str(text[1])] + places(node, text[2])))
         return 0
     if command == 'insert':
         name, offset, inserted = sys.argv[3], int(sys.argv[4]), sys.argv[5]

@@ -2,11 +2,13 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
+#include "platform/graphics/FontMapping.h"
 #include "platform/gtk/AccessibleNodes.h"
 #include "platform/gtk/AccessiblePageFocus.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/TextMirrorBuffer.h"
 #include "platform/gtk/WebViewWebKit.h"
+#include "platform/render/TextInputGeometry.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/ScrollView.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -338,6 +341,10 @@ struct Proxy {
     TextState mirrored;
     TextMirrorBuffer document;
     bool syncing { false };
+    // The look the mirror was given last (its font, margins and alignment), so that its
+    // characters lie where the window draws them.
+    std::string style;
+    GObjectPtr<GtkCssProvider> styleProvider;
 };
 
 // A menu, list or tab list: a widget of the stage around its items, holding their proxies,
@@ -683,6 +690,53 @@ struct AccessibleTreeGtk::Impl {
         proxy.syncing = false;
     }
 
+    // The mirror lays its text out as the window draws it: the same face at the window's
+    // scale, from the same origin, aligned the same way, so that a screen reader's character
+    // positions (and a magnifier following the caret) match the screen. A scrolled document
+    // keeps its first lines' places only: GTK 4.8 has no way to give the mirror its offset.
+    void placeMirrorText(Proxy& proxy, View& view)
+    {
+        const auto placement = textinput::placementFor(view);
+        if (!placement)
+            return;
+        const double scale = onStage(Rect(0, 0, 1000, 1000)).width() / 1000;
+        const ResolvedFace face = resolveFace(placement->font.name());
+        const double size = (placement->font.pointSize() > 0 ? placement->font.pointSize() : 12) * scale;
+        const Rect bounds = view.bounds();
+        const int left = int(std::lround(std::max(0.0, placement->origin.x - bounds.minX()) * scale));
+        const int top = int(std::lround(std::max(0.0, placement->origin.y - bounds.minY()) * scale));
+        const double width
+            = placement->options.width > 0 ? placement->options.width : bounds.width() - (placement->origin.x - bounds.minX());
+        const int right = int(std::lround(std::max(0.0, bounds.width() - (placement->origin.x - bounds.minX()) - width) * scale));
+        GtkJustification justification = GTK_JUSTIFY_LEFT;
+        if (placement->options.alignment == TextAlignment::Center)
+            justification = GTK_JUSTIFY_CENTER;
+        else if (placement->options.alignment == TextAlignment::Right)
+            justification = GTK_JUSTIFY_RIGHT;
+        char css[512];
+        std::snprintf(css, sizeof css,
+            "textview.tellora-mirror { font-family: \"%s\"; font-size: %.2fpx; font-weight: %d; font-style: %s; }", face.family.c_str(),
+            size, face.weight, face.italic ? "italic" : "normal");
+        const std::string style = std::string(css) + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + ","
+            + std::to_string(int(justification));
+        if (style == proxy.style)
+            return;
+        proxy.style = style;
+        GtkWidget* mirror = proxy.widget.get();
+        if (!proxy.styleProvider) {
+            proxy.styleProvider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            gtk_style_context_add_provider(gtk_widget_get_style_context(mirror), GTK_STYLE_PROVIDER(proxy.styleProvider.get()),
+                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+        }
+        gtk_css_provider_load_from_data(proxy.styleProvider.get(), css, -1);
+        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(mirror), left);
+        gtk_text_view_set_top_margin(GTK_TEXT_VIEW(mirror), top);
+        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(mirror), right);
+        gtk_text_view_set_justification(GTK_TEXT_VIEW(mirror), justification);
+    }
+
     void followDocument(Proxy& proxy, TextView& view)
     {
         GtkTextView* mirror = GTK_TEXT_VIEW(proxy.widget.get());
@@ -895,8 +949,10 @@ struct AccessibleTreeGtk::Impl {
             proxy->group = groupView.get();
             place(*proxy, node.frame, group);
             if (isText(node.role)) {
-                if (auto view = node.view.lock())
+                if (auto view = node.view.lock()) {
                     followText(*proxy, *view);
+                    placeMirrorText(*proxy, *view);
+                }
             }
             // A notice is said as it comes (GTK 4.8 tells no one a node showed).
             if (node.role == NodeRole::Alert && !proxy->toldOnce)
