@@ -3,13 +3,13 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/AccessiblePageFocus.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/WebKitSession.h"
+#include "platform/gtk/WidgetPicture.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/WebAddress.h"
@@ -861,41 +861,8 @@ std::shared_ptr<Image> WebViewWebKit::snapshot() const
     GtkWidget* widget = GTK_WIDGET(m_impl->webView());
     if (!m_impl->committed || !gtk_widget_get_mapped(widget))
         return nullptr;
-    const int width = gtk_widget_get_width(widget);
-    const int height = gtk_widget_get_height(widget);
-    GtkNative* native = gtk_widget_get_native(widget);
-    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    if (width <= 0 || height <= 0 || !renderer)
-        return nullptr;
-    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
-    GtkSnapshot* drawing = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable.get(), drawing, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(drawing);
-    if (!node)
-        return nullptr;
-    const int scale = gtk_widget_get_scale_factor(widget);
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-    GskRenderNode* scaled = node;
-    if (scale > 1) {
-        // Drawn at the screen's pixel density, as the window shows it.
-        GskTransform* transform = gsk_transform_scale(nullptr, float(scale), float(scale));
-        scaled = gsk_transform_node_new(node, transform);
-        gsk_transform_unref(transform);
-        gsk_render_node_unref(node);
-        viewport = GRAPHENE_RECT_INIT(0, 0, float(width * scale), float(height * scale));
-    }
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &viewport);
-    gsk_render_node_unref(scaled);
-    if (!texture)
-        return nullptr;
-    const int pixelWidth = gdk_texture_get_width(texture);
-    const int pixelHeight = gdk_texture_get_height(texture);
-    std::vector<std::uint8_t> pixels(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 4);
-    // The default memory layout is cairo's premultiplied native-endian ARGB.
-    gdk_texture_download(texture, pixels.data(), std::size_t(pixelWidth) * 4);
-    g_object_unref(texture);
-    auto bitmap = BitmapImage::fromARGB32(pixelWidth, pixelHeight, PixelFormat {}, std::move(pixels));
-    return bitmap ? Image::withBitmap(std::move(bitmap)) : nullptr;
+    return widgetPicture(widget, GRAPHENE_RECT_INIT(0, 0, float(gtk_widget_get_width(widget)), float(gtk_widget_get_height(widget))),
+        gtk_widget_get_scale_factor(widget));
 }
 
 void WebViewWebKit::drawRect(GraphicsContext& context, const Rect& rect)

@@ -1,7 +1,6 @@
 #include "platform/gtk/WindowGtk.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/AccessibleTreeGtk.h"
 #include "platform/gtk/GObjectSupport.h"
@@ -15,6 +14,7 @@
 #include "platform/gtk/TileLayerWidget.h"
 #include "platform/gtk/ToolTips.h"
 #include "platform/gtk/WebViewWebKit.h"
+#include "platform/gtk/WidgetPicture.h"
 #include "platform/render/WindowPainter.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Application.h"
@@ -872,33 +872,10 @@ void WindowGtk::repaintEverything()
 std::shared_ptr<Image> WindowGtk::capture() const
 {
     const Impl& impl = *m_impl;
-    GtkWidget* stage = impl.stage;
-    const int width = gtk_widget_get_width(stage);
-    const int height = gtk_widget_get_height(stage);
-    GtkNative* native = gtk_widget_get_native(stage);
-    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    if (width <= 0 || height <= 0 || !renderer)
-        return nullptr;
-    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(stage));
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    if (!node)
-        return nullptr;
     const Size content = impl.model->bounds().size;
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(float(impl.offset.x), float(impl.offset.y), float(std::round(content.width * impl.fit)),
-        float(std::round(content.height * impl.fit)));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
-    gsk_render_node_unref(node);
-    if (!texture)
-        return nullptr;
-    const int pixelWidth = gdk_texture_get_width(texture);
-    const int pixelHeight = gdk_texture_get_height(texture);
-    std::vector<std::uint8_t> pixels(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 4);
-    gdk_texture_download(texture, pixels.data(), std::size_t(pixelWidth) * 4);
-    g_object_unref(texture);
-    auto bitmap = BitmapImage::fromARGB32(pixelWidth, pixelHeight, PixelFormat {}, std::move(pixels));
-    return bitmap ? Image::withBitmap(std::move(bitmap)) : nullptr;
+    return widgetPicture(impl.stage,
+        GRAPHENE_RECT_INIT(float(impl.offset.x), float(impl.offset.y), float(std::round(content.width * impl.fit)),
+            float(std::round(content.height * impl.fit))));
 }
 
 unsigned long WindowGtk::x11Window() const
