@@ -257,7 +257,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     auto text = documentTextView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
-    guitest::pressKey("Home");
+    guitest::pressKeys({ "Control_L", "Home" });
     ASSERT_TRUE(waitFor([&] { return text->selectedRange().location == 0; })) << "the caret goes to the start";
     clickOn(*named("scribelReadAloudButton"));
     ASSERT_TRUE(waitFor([&] { return isSpeaking(); })) << "the reading starts";

@@ -298,6 +298,22 @@ std::size_t ParagraphLayout::byteOffsetAtPoint(std::string_view text, Point poin
     return std::min(textengine::byteOffsetIn(linesOf(text, index).laid, text, point), text.size());
 }
 
+ParagraphLayout::ShownLine ParagraphLayout::shownLine(std::string_view text, std::size_t byteOffset)
+{
+    byteOffset = std::min(byteOffset, text.size());
+    const std::vector<TextLine> lines = linesOf(text, paragraphHolding(byteOffset)).laid.result.lines;
+    if (lines.empty())
+        return { byteOffset, byteOffset, false };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t end = lines[i].start + lines[i].length;
+        const bool last = i + 1 == lines.size();
+        // A caret at a wrapped line's break stands on the next line.
+        if (byteOffset < end || last || (byteOffset == end && lines[i + 1].start > byteOffset))
+            return { lines[i].start, end, !last };
+    }
+    return { byteOffset, byteOffset, false };
+}
+
 void ParagraphLayout::shapeBetween(std::string_view text, double top, double bottom)
 {
     const long long limit = std::llround(bottom * kPangoScale);

@@ -62,6 +62,15 @@ public:
     Rect caretRect(std::string_view text, std::size_t byteOffset);
     std::vector<Rect> selectionRects(std::string_view text, std::size_t startByte, std::size_t endByte, double top, double bottom);
     std::size_t byteOffsetAtPoint(std::string_view text, Point point);
+    // The line shown that holds the caret at `byteOffset` (where a long paragraph wraps,
+    // the caret at the break stands at the start of the next line): its first byte and the
+    // byte after it, and whether the paragraph wraps on after it.
+    struct ShownLine {
+        std::size_t start { 0 };
+        std::size_t end { 0 };
+        bool wrapsOn { false };
+    };
+    ShownLine shownLine(std::string_view text, std::size_t byteOffset);
     // Shapes the paragraphs whose lines lie between `top` and `bottom`.
     void shapeBetween(std::string_view text, double top, double bottom);
     // Draws the lines between `top` and `bottom` (layout coordinates), with the layout's

@@ -9,6 +9,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
+#include <optional>
 #include <vector>
 
 namespace platform::gtk {
@@ -53,7 +54,7 @@ struct TextInput {
     void showCaret() const
     {
         if (textView)
-            textView->scrollRangeToVisible(textView->selectedRange());
+            textView->scrollCaretToVisible();
     }
 };
 
@@ -142,7 +143,7 @@ struct KeyboardInput::Impl {
         return true;
     }
 
-    // Moves the caret to `to`, or with Shift extends the selection from its anchor.
+    // Moves a field's caret to `to`, or with Shift extends the selection from its anchor.
     void moveCaret(const TextInput& input, std::size_t to, bool extend)
     {
         const TextRange selection = input.selection();
@@ -156,60 +157,134 @@ struct KeyboardInput::Impl {
         input.select({ std::min(anchor, to), std::max(anchor, to) - std::min(anchor, to) });
     }
 
-    bool editingKey(const TextInput& input, guint keyval, bool shift)
+    // The caret keys of a text view: the view moves its own caret by the lines it shows.
+    static bool textViewKey(TextView& view, guint keyval, bool shift, bool control)
     {
-        const std::string& text = input.text();
-        const TextRange selection = input.selection();
-        // The moving end of the selection: the one away from the anchor.
-        const std::size_t head = selection.length && anchor == selection.location ? selection.end() : selection.location;
+        using Move = TextView::CaretMove;
+        std::optional<Move> move;
         switch (keyval) {
         case GDK_KEY_BackSpace:
-            if (input.field)
+            if (control)
+                view.deleteWord(Move::WordBackward);
+            else
+                view.deleteBackward();
+            return true;
+        case GDK_KEY_Delete:
+        case GDK_KEY_KP_Delete:
+            if (control)
+                view.deleteWord(Move::WordForward);
+            else if (auto range = textediting::forwardDeletionRange(view.text(), view.selectedRange()); range.length)
+                view.replaceRange(range, {});
+            return true;
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Left:
+            move = control ? Move::WordBackward : Move::CharacterBackward;
+            break;
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Right:
+            move = control ? Move::WordForward : Move::CharacterForward;
+            break;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up:
+            move = control ? std::nullopt : std::optional(Move::LineUp);
+            break;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down:
+            move = control ? std::nullopt : std::optional(Move::LineDown);
+            break;
+        case GDK_KEY_Home:
+        case GDK_KEY_KP_Home:
+            move = control ? Move::DocumentStart : Move::LineStart;
+            break;
+        case GDK_KEY_End:
+        case GDK_KEY_KP_End:
+            move = control ? Move::DocumentEnd : Move::LineEnd;
+            break;
+        case GDK_KEY_Page_Up:
+        case GDK_KEY_KP_Page_Up:
+            move = Move::PageUp;
+            break;
+        case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Page_Down:
+            move = Move::PageDown;
+            break;
+        default:
+            break;
+        }
+        if (!move)
+            return false;
+        view.moveCaret(*move, shift ? TextView::SelectionChange::Extend : TextView::SelectionChange::Collapse);
+        return true;
+    }
+
+    bool editingKey(const TextInput& input, guint keyval, bool shift, bool control)
+    {
+        if (input.textView && keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_ISO_Enter && keyval != GDK_KEY_Tab)
+            return textViewKey(*input.textView, keyval, shift, control);
+        const std::string& text = input.text();
+        const TextRange selection = input.selection();
+        const std::size_t length = text::utf16Length(text);
+        // The moving end of the selection: the one away from the anchor.
+        const std::size_t head = selection.length && anchor == selection.location ? selection.end() : selection.location;
+        // A field is one line: its stops are the line's own, or its ends.
+        auto before = [&](std::size_t at) {
+            auto stop = control ? textediting::previousWordStart(text, at) : textediting::previousCharacterStop(text, at);
+            return stop.value_or(0);
+        };
+        auto after = [&](std::size_t at) {
+            auto stop = control ? textediting::nextWordEnd(text, at) : textediting::nextCharacterStop(text, at);
+            return stop.value_or(length);
+        };
+        switch (keyval) {
+        case GDK_KEY_BackSpace:
+            if (control && !selection.length)
+                input.replace({ before(head), head - before(head) }, {});
+            else if (input.field)
                 input.field->deleteBackward();
             else
                 input.textView->deleteBackward();
             return true;
         case GDK_KEY_Delete:
         case GDK_KEY_KP_Delete:
-            if (auto range = textediting::forwardDeletionRange(text, selection); range.length)
+            if (control && !selection.length)
+                input.replace({ head, after(head) - head }, {});
+            else if (auto range = textediting::forwardDeletionRange(text, selection); range.length)
                 input.replace(range, {});
             return true;
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
         case GDK_KEY_ISO_Enter:
+            if (control)
+                return false;
             if (input.field)
                 input.field->pressReturn();
             else
                 input.insert("\n");
             return true;
         case GDK_KEY_Tab:
-            if (!input.textView)
+            if (!input.textView || control)
                 return false;
             input.insert("\t");
             return true;
         case GDK_KEY_Left:
         case GDK_KEY_KP_Left:
-            moveCaret(input, !shift && selection.length ? selection.location : textediting::stepCaret(text, head, -1), shift);
+            moveCaret(input, !shift && !control && selection.length ? selection.location : before(head), shift);
             return true;
         case GDK_KEY_Right:
         case GDK_KEY_KP_Right:
-            moveCaret(input, !shift && selection.length ? selection.end() : textediting::stepCaret(text, head, 1), shift);
+            moveCaret(input, !shift && !control && selection.length ? selection.end() : after(head), shift);
             return true;
         case GDK_KEY_Up:
         case GDK_KEY_KP_Up:
-            moveCaret(input, input.field ? 0 : textediting::lineCaret(text, head, -1), shift);
-            return true;
-        case GDK_KEY_Down:
-        case GDK_KEY_KP_Down:
-            moveCaret(input, input.field ? text::utf16Length(text) : textediting::lineCaret(text, head, 1), shift);
-            return true;
         case GDK_KEY_Home:
         case GDK_KEY_KP_Home:
             moveCaret(input, 0, shift);
             return true;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down:
         case GDK_KEY_End:
         case GDK_KEY_KP_End:
-            moveCaret(input, text::utf16Length(text), shift);
+            moveCaret(input, length, shift);
             return true;
         default:
             return false;
@@ -242,9 +317,9 @@ struct KeyboardInput::Impl {
         placeCursor(input);
         if (gtk_im_context_filter_keypress(im.get(), event))
             return true;
-        if (!press || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)))
+        if (!press || (state & (GDK_ALT_MASK | GDK_SUPER_MASK)))
             return false;
-        if (!editingKey(input, keyval, state & GDK_SHIFT_MASK))
+        if (!editingKey(input, keyval, state & GDK_SHIFT_MASK, state & GDK_CONTROL_MASK))
             return false;
         input.showCaret();
         driver.notifyTurn();

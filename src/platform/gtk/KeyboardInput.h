@@ -3,8 +3,10 @@
 // Private to the desktop backend: the keyboard for the window's own text inputs. Text comes
 // through a GTK input method context, so compose sequences, dead keys and input methods
 // work as in any GTK program, and goes into the first responder when it is a text field or
-// text view. The editing keys (Backspace, Delete, Return, Tab in a text view, the arrows,
-// Home and End, with Shift to select) act on that input. Control with C, X, V, A, Z
+// text view. The editing keys act on that input as in a GTK text editor: Backspace and
+// Delete (with Control, a word), Return, Tab in a text view, the arrows (with Control, by
+// words), Home and End (the line's ends; with Control, the text's), Page Up and Page Down,
+// each with Shift to select. Control with C, X, V, A, Z
 // (Shift+Z or Y to redo) sends "copy:", "cut:", "paste:", "selectAll:", "undo:" and
 // "redo:" up the first responder's chain.
 

@@ -79,9 +79,12 @@ Rect caretRect(const View& view)
     auto placement = placementFor(view);
     if (!placement)
         return {};
+    // A text view's caret stands at its selection's moving end.
+    if (auto* textView = dynamic_cast<const TextView*>(&view)) {
+        const std::size_t head = textView->byteOffsetForUnit(textView->selectionHead());
+        return textView->caretRectForByte(head).offsetBy(placement->origin.x, placement->origin.y);
+    }
     const std::size_t byte = toDisplayBytes(view, selectionOf(view).location);
-    if (auto* textView = dynamic_cast<const TextView*>(&view))
-        return textView->caretRectForByte(byte).offsetBy(placement->origin.x, placement->origin.y);
     return caretRectInText(placement->text, placement->font, placement->options, byte).offsetBy(placement->origin.x, placement->origin.y);
 }
 

@@ -1,7 +1,12 @@
 #include "platform/ui/TextEditing.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace platform::textediting {
 
@@ -129,53 +134,83 @@ namespace platform::textediting {
 
 namespace {
 
-std::size_t sequenceLength(unsigned char lead)
-{
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
+// The boundaries of a line's characters or words with, for words, whether the segment that
+// ends at each is a word. One iterator of each kind per thread, set on each line in turn.
+struct Boundaries {
+    std::vector<std::size_t> at;
+    std::vector<bool> endsWord;
+};
 
-}
-
-std::size_t stepCaret(std::string_view text, std::size_t location, int direction)
+Boundaries boundariesOf(std::string_view line, bool words)
 {
-    std::size_t offset = 0;
-    for (std::size_t byte = 0; byte < text.size();) {
-        const std::size_t length = sequenceLength(static_cast<unsigned char>(text[byte]));
-        const std::size_t width = length == 4 ? 2 : 1;
-        if (direction > 0 && offset >= location)
-            return offset + width;
-        if (direction < 0 && offset + width >= location)
-            return offset;
-        offset += width;
-        byte += length;
+    thread_local std::unique_ptr<icu::BreakIterator> characterIterator, wordIterator;
+    auto& iterator = words ? wordIterator : characterIterator;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) {
+        iterator.reset(words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
+                             : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     }
-    return direction > 0 ? offset : 0;
+    Boundaries found;
+    // Our own conversion, so that a unit here is a unit of the text's offsets (an invalid
+    // byte is one U+FFFD).
+    const std::u16string units = text::toUTF16(line);
+    if (U_FAILURE(status) || !iterator) {
+        for (std::size_t i = 0; i <= units.size(); ++i) {
+            found.at.push_back(i);
+            found.endsWord.push_back(false);
+        }
+        return found;
+    }
+    const icu::UnicodeString shown(units.data(), static_cast<int32_t>(units.size()));
+    iterator->setText(shown);
+    for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+        found.at.push_back(static_cast<std::size_t>(at));
+        found.endsWord.push_back(words && at > 0 && iterator->getRuleStatus() != UBRK_WORD_NONE);
+    }
+    return found;
 }
 
-std::size_t lineCaret(std::string_view text, std::size_t location, int direction)
+}
+
+std::optional<std::size_t> previousCharacterStop(std::string_view line, std::size_t location)
 {
-    std::vector<std::size_t> lineStarts { 0 };
-    std::size_t offset = 0;
-    for (std::size_t byte = 0; byte < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[byte]);
-        const std::size_t length = sequenceLength(lead);
-        offset += length == 4 ? 2 : 1;
-        byte += length;
-        if (lead == '\n')
-            lineStarts.push_back(offset);
+    const Boundaries stops = boundariesOf(line, false);
+    for (auto at = stops.at.rbegin(); at != stops.at.rend(); ++at) {
+        if (*at < location)
+            return *at;
     }
-    const std::size_t total = offset;
-    std::size_t line = 0;
-    while (line + 1 < lineStarts.size() && lineStarts[line + 1] <= location)
-        ++line;
-    const std::size_t column = location - lineStarts[line];
-    if (direction < 0 && line == 0)
-        return 0;
-    if (direction > 0 && line + 1 == lineStarts.size())
-        return total;
-    const std::size_t target = direction < 0 ? line - 1 : line + 1;
-    const std::size_t end = target + 1 < lineStarts.size() ? lineStarts[target + 1] - 1 : total;
-    return std::min(lineStarts[target] + column, end);
+    return std::nullopt;
+}
+
+std::optional<std::size_t> nextCharacterStop(std::string_view line, std::size_t location)
+{
+    const Boundaries stops = boundariesOf(line, false);
+    for (std::size_t at : stops.at) {
+        if (at > location)
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> previousWordStart(std::string_view line, std::size_t location)
+{
+    const Boundaries words = boundariesOf(line, true);
+    // A word starts at the boundary before a boundary that ends a word.
+    for (std::size_t i = words.at.size(); i-- > 1;) {
+        if (words.endsWord[i] && words.at[i - 1] < location)
+            return words.at[i - 1];
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> nextWordEnd(std::string_view line, std::size_t location)
+{
+    const Boundaries words = boundariesOf(line, true);
+    for (std::size_t i = 0; i < words.at.size(); ++i) {
+        if (words.endsWord[i] && words.at[i] > location)
+            return words.at[i];
+    }
+    return std::nullopt;
 }
 
 }

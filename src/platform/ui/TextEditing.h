@@ -20,12 +20,17 @@ std::string replace(std::string_view text, TextRange range, std::string_view rep
 TextRange deletionRange(std::string_view text, TextRange selection);
 // What the forward delete key removes: the selection, or the character after the caret.
 TextRange forwardDeletionRange(std::string_view text, TextRange selection);
-// The caret one character to the left (direction -1) or right (+1) of `location`, never
-// inside a surrogate pair.
-std::size_t stepCaret(std::string_view text, std::size_t location, int direction);
-// The caret on the line above (-1) or below (+1), at the same column where that line is
-// long enough; the text's start or end past the first or last line.
-std::size_t lineCaret(std::string_view text, std::size_t location, int direction);
+// Caret stops inside one line of text (no line feed in it), as the arrow keys and
+// Ctrl+arrows find them. A character is what a person sees as one (a letter with its
+// accents, an emoji with its modifiers), so no stop splits a surrogate pair or a cluster.
+// The words are the text's own (letters, digits and marks, an apostrophe inside a word),
+// so punctuation and emoji between them are passed over. Nothing when no stop lies that way.
+std::optional<std::size_t> previousCharacterStop(std::string_view line, std::size_t location);
+std::optional<std::size_t> nextCharacterStop(std::string_view line, std::size_t location);
+// The start of the word the caret is in, or of the one before it.
+std::optional<std::size_t> previousWordStart(std::string_view line, std::size_t location);
+// The end of the word the caret is in, or of the one after it.
+std::optional<std::size_t> nextWordEnd(std::string_view line, std::size_t location);
 // The word around an offset (letters and digits), or an empty range there.
 TextRange wordRange(std::string_view text, std::size_t offset);
 

@@ -87,6 +87,8 @@ void TextView::setText(std::string text)
     ++m_replacementCount;
     m_replacements.clear();
     m_selection = { length(), 0 };
+    m_anchor = m_selection.location;
+    m_goalX.reset();
     markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
@@ -116,6 +118,9 @@ void TextView::setSelectedRange(TextRange range)
     if (changed)
         markSelectionLines(m_selection);
     m_selection = clamped;
+    m_anchor = clamped.location;
+    if (!m_keepsGoal)
+        m_goalX.reset();
     if (changed) {
         markSelectionLines(m_selection);
         if (auto d = delegate())
@@ -182,11 +187,14 @@ void TextView::updateContentSize()
 
 void TextView::setFrame(const Rect& frame)
 {
-    const double width = bounds().width();
+    const Size before = bounds().size;
     ScrollView::setFrame(frame);
-    if (bounds().width() != width)
+    if (bounds().width() != before.width)
         markTextChanged(0, kBelowEverything);
     updateContentSize();
+    // The line typed in stays in sight when the view is laid out again.
+    if (isFirstResponder() && !(bounds().size == before))
+        scrollCaretToVisible();
 }
 
 void TextView::contentOffsetDidChange()
@@ -212,8 +220,203 @@ void TextView::scrollRangeToVisible(TextRange range)
     const double top = r.location == 0 ? 0 : caretRectForByte(byteOffset(r.location)).minY();
     double bottom = r.end() == 0 ? m_font.lineHeight() : caretRectForByte(byteOffset(r.end())).maxY();
     bottom = std::max(bottom, top + m_font.lineHeight());
-    // The line with the inset on both sides, so the first and last lines show whole.
-    scrollRectToVisible(Rect(0, top, bounds().width(), bottom - top + 2 * kTextInset), false);
+    scrollTextSpanToVisible(top, bottom);
+}
+
+void TextView::scrollCaretToVisible()
+{
+    if (!isScrollEnabled())
+        return;
+    const Rect caret = caretRectForByte(byteOffset(selectionHead()));
+    scrollTextSpanToVisible(caret.minY(), std::max(caret.maxY(), caret.minY() + m_font.lineHeight()));
+}
+
+void TextView::scrollTextSpanToVisible(double top, double bottom)
+{
+    // The span with the inset on both sides, so the first and last lines show whole, in
+    // the part of the view above what covers its bottom.
+    const double from = top, to = bottom + 2 * kTextInset;
+    const double shown = std::max(0.0, bounds().height() - coveredBottom());
+    double y = contentOffset().y;
+    if (to > y + shown)
+        y = to - shown;
+    if (from < y)
+        y = from;
+    y = std::clamp(y, -contentInset().top, std::max(-contentInset().top, maximumContentOffset().y));
+    setContentOffset({ contentOffset().x, y });
+}
+
+void TextView::setCoveredBottom(double height)
+{
+    height = std::max(0.0, height);
+    if (height == coveredBottom())
+        return;
+    EdgeInsets insets = contentInset();
+    insets.bottom = height;
+    setContentInset(insets);
+    // What scrolled past the end for a cover no longer there comes back.
+    const double limit = std::max(-insets.top, maximumContentOffset().y);
+    if (contentOffset().y > limit)
+        setContentOffset({ contentOffset().x, limit });
+    if (isFirstResponder())
+        scrollCaretToVisible();
+}
+
+std::size_t TextView::selectionHead() const
+{
+    return m_selection.length && m_anchor == m_selection.location ? m_selection.end() : m_selection.location;
+}
+
+void TextView::moveCaret(CaretMove move, SelectionChange change)
+{
+    const std::size_t head = selectionHead();
+    const bool sideways = move == CaretMove::CharacterBackward || move == CaretMove::CharacterForward;
+    const bool vertical = move == CaretMove::LineUp || move == CaretMove::LineDown || move == CaretMove::PageUp || move == CaretMove::PageDown;
+    std::size_t to = head;
+    if (sideways && change == SelectionChange::Collapse && m_selection.length) {
+        // Left and Right put the caret at the selection's edge on their side.
+        to = move == CaretMove::CharacterBackward ? m_selection.location : m_selection.end();
+    } else {
+        to = caretAfter(move, head);
+    }
+    const std::size_t anchor = change == SelectionChange::Extend ? (m_selection.length ? m_anchor : head) : to;
+    m_keepsGoal = vertical;
+    setSelectedRange({ std::min(anchor, to), std::max(anchor, to) - std::min(anchor, to) });
+    m_keepsGoal = false;
+    m_anchor = anchor;
+    if (!vertical)
+        m_goalX.reset();
+}
+
+bool TextView::deleteWord(CaretMove direction)
+{
+    TextRange range = m_selection;
+    if (range.length == 0) {
+        const std::size_t head = selectionHead();
+        const std::size_t to = wordStop(head, direction == CaretMove::WordForward);
+        range = { std::min(head, to), std::max(head, to) - std::min(head, to) };
+    }
+    if (range.length == 0)
+        return false;
+    // A word's deletion is an undo step of its own, apart from the typing around it.
+    closeTypingGroup();
+    const bool changed = replaceRange(range, {});
+    closeTypingGroup();
+    return changed;
+}
+
+std::size_t TextView::caretAfter(CaretMove move, std::size_t head)
+{
+    switch (move) {
+    case CaretMove::CharacterBackward:
+        return characterStop(head, false);
+    case CaretMove::CharacterForward:
+        return characterStop(head, true);
+    case CaretMove::WordBackward:
+        return wordStop(head, false);
+    case CaretMove::WordForward:
+        return wordStop(head, true);
+    case CaretMove::LineStart:
+    case CaretMove::LineEnd: {
+        const auto line = layout().shownLine(m_text, byteOffset(head));
+        if (move == CaretMove::LineStart)
+            return m_layout->unitOffsetOfByte(m_text, line.start);
+        const std::size_t end = m_layout->unitOffsetOfByte(m_text, line.end);
+        // A wrapped line's end is before its last character: after it the caret would
+        // stand at the start of the next line.
+        return line.wrapsOn ? characterStop(end, false) : end;
+    }
+    case CaretMove::LineUp:
+    case CaretMove::LineDown:
+        return lineStop(head, move == CaretMove::LineUp ? -1 : 1);
+    case CaretMove::PageUp:
+    case CaretMove::PageDown: {
+        // A page is what the view shows less a line, kept in sight for the reader; the
+        // view scrolls by as much as the caret moves.
+        const double shown = bounds().height() - coveredBottom() - 2 * kTextInset;
+        const double page = std::max(m_font.lineHeight(), shown - m_font.lineHeight());
+        const double delta = move == CaretMove::PageUp ? -page : page;
+        if (isScrollEnabled()) {
+            const double limit = std::max(-contentInset().top, maximumContentOffset().y);
+            setContentOffset({ contentOffset().x, std::clamp(contentOffset().y + delta, -contentInset().top, limit) });
+        }
+        return lineStop(head, delta);
+    }
+    case CaretMove::DocumentStart:
+        return 0;
+    case CaretMove::DocumentEnd:
+        return length();
+    }
+    return head;
+}
+
+std::size_t TextView::characterStop(std::size_t head, bool forward)
+{
+    const std::size_t byte = byteOffset(head);
+    const std::size_t start = m_layout->paragraphOfByte(byte).second;
+    const std::size_t end = std::min(m_text.find('\n', start), m_text.size());
+    const std::size_t base = m_layout->unitOffsetOfByte(m_text, start);
+    const std::string_view line = std::string_view(m_text).substr(start, end - start);
+    if (forward) {
+        if (auto stop = textediting::nextCharacterStop(line, head - base))
+            return base + *stop;
+        // Over the line feed, to the start of the next line.
+        return end < m_text.size() ? head + 1 : head;
+    }
+    if (auto stop = textediting::previousCharacterStop(line, head - base))
+        return base + *stop;
+    return start > 0 ? head - 1 : head;
+}
+
+std::size_t TextView::wordStop(std::size_t head, bool forward)
+{
+    // From line to line until a word's edge is found, or the text ends.
+    std::size_t byte = byteOffset(head);
+    while (true) {
+        const std::size_t start = m_layout->paragraphOfByte(byte).second;
+        const std::size_t end = std::min(m_text.find('\n', start), m_text.size());
+        const std::size_t base = m_layout->unitOffsetOfByte(m_text, start);
+        const std::size_t local = m_layout->unitOffsetOfByte(m_text, byte) - base;
+        const std::string_view line = std::string_view(m_text).substr(start, end - start);
+        if (forward) {
+            if (auto stop = textediting::nextWordEnd(line, local))
+                return base + *stop;
+            if (end >= m_text.size())
+                return length();
+            byte = end + 1;
+        } else {
+            if (auto stop = textediting::previousWordStart(line, local))
+                return base + *stop;
+            if (start == 0)
+                return 0;
+            byte = start - 1;
+        }
+    }
+}
+
+std::size_t TextView::lineStop(std::size_t head, double deltaY)
+{
+    const std::size_t byte = byteOffset(head);
+    const Rect caret = caretRectForByte(byte);
+    if (!m_goalX)
+        m_goalX = caret.minX();
+    double y = 0;
+    if (deltaY == -1 || deltaY == 1) {
+        // The first line's Up goes to the text's start, the last line's Down to its end.
+        const auto line = layout().shownLine(m_text, byte);
+        if (deltaY < 0 && line.start == 0)
+            return 0;
+        if (deltaY > 0 && line.end >= m_text.size())
+            return length();
+        y = deltaY < 0 ? caret.minY() - 0.5 : caret.maxY() + 0.5;
+    } else {
+        y = caret.midY() + deltaY;
+        if (y < 0)
+            return 0;
+        if (y >= layout().height())
+            return length();
+    }
+    return m_layout->unitOffsetOfByte(m_text, byteOffsetAtTextPoint({ *m_goalX, y }));
 }
 
 bool TextView::insertText(const std::string& string)
@@ -298,6 +501,8 @@ void TextView::applyEdit(TextRange range, const std::string& replacement, bool t
     const auto [top, bottom] = replaceBytes(from, removed, replacement);
     markTextChanged(top, layout().height() == heightBefore ? bottom : kBelowEverything);
     m_selection = { range.location + text::utf16Length(replacement), 0 };
+    m_anchor = m_selection.location;
+    m_goalX.reset();
     markSelectionLines(m_selection);
     if (typing)
         m_typingCaret = m_selection.location;
@@ -326,6 +531,8 @@ void TextView::replay(const std::shared_ptr<EditRun>& run, bool forward, TextRan
             apply(*edit, edit->inserted, edit->removed);
     }
     m_selection = clampRange(selection);
+    m_anchor = m_selection.location;
+    m_goalX.reset();
     markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
@@ -396,7 +603,7 @@ bool TextView::performAction(const std::string& action, Responder* sender)
             m_undoManager->undo();
         else
             m_undoManager->redo();
-        scrollRangeToVisible(m_selection);
+        scrollCaretToVisible();
         return true;
     }
     if (!textediting::canPerformEditAction(action, m_text, m_selection, m_editable, true))
@@ -414,7 +621,10 @@ bool TextView::performAction(const std::string& action, Responder* sender)
         setSelectedRange(textediting::wordRange(m_text, m_selection.location));
     if (action == "selectAll:")
         setSelectedRange({ 0, length() });
-    scrollRangeToVisible(m_selection);
+    if (action == "select:" || action == "selectAll:")
+        scrollRangeToVisible(m_selection);
+    else
+        scrollCaretToVisible();
     setNeedsDisplay();
     return true;
 }

@@ -129,6 +129,40 @@ public:
     bool deleteBackward();
     bool replaceRange(TextRange range, const std::string& string);
 
+    // The caret keys. A move goes from the selection's moving end (its head) and either
+    // collapses the selection there or extends it from its fixed end (its anchor); Left
+    // and Right with a selection and no Shift collapse it to its start or end. Lines are
+    // the lines shown, wrapped or not; Up, Down and the page keys keep the caret's column
+    // across the lines they pass. A caret never lands inside a character.
+    enum class CaretMove {
+        CharacterBackward,
+        CharacterForward,
+        WordBackward,
+        WordForward,
+        LineStart,
+        LineEnd,
+        LineUp,
+        LineDown,
+        PageUp,
+        PageDown,
+        DocumentStart,
+        DocumentEnd,
+    };
+    enum class SelectionChange { Collapse, Extend };
+    void moveCaret(CaretMove move, SelectionChange change);
+    // Ctrl+Backspace and Ctrl+Delete: the selection, or from the caret to the start of the
+    // word before it (WordBackward) or the end of the word after it (WordForward).
+    bool deleteWord(CaretMove direction);
+    // The selection's moving end: where the caret shows.
+    std::size_t selectionHead() const;
+    // Scrolls the least distance that shows the caret's line whole in the part of the view
+    // that nothing covers (above the covered bottom).
+    void scrollCaretToVisible();
+    // The height of the view's bottom that something lies over (a bar over the end of the
+    // text): the text scrolls on past it and the caret is kept above it.
+    double coveredBottom() const { return contentInset().bottom; }
+    void setCoveredBottom(double height);
+
     UndoManager& undoManager() const { return *m_undoManager; }
     const std::shared_ptr<UndoManager>& undoManagerPointer() const { return m_undoManager; }
 
@@ -178,6 +212,14 @@ private:
     ParagraphLayout& layout() const;
     void markTextChanged(double top, double bottom);
     void markSelectionLines(TextRange selection);
+    // Where a move takes the caret from `head`.
+    std::size_t caretAfter(CaretMove move, std::size_t head);
+    std::size_t wordStop(std::size_t head, bool forward);
+    std::size_t characterStop(std::size_t head, bool forward);
+    std::size_t lineStop(std::size_t head, double deltaY);
+    // Scrolls the least distance that shows the text between `top` and `bottom` (the
+    // text's coordinates) with the inset around it, above the covered bottom.
+    void scrollTextSpanToVisible(double top, double bottom);
 
     std::string m_text;
     Font m_font { Font::systemFont(17) };
@@ -190,6 +232,12 @@ private:
     // The caret position at which the open typing group continues, when one is open.
     std::optional<std::size_t> m_typingCaret;
     std::shared_ptr<EditRun> m_typingRun;
+    // The selection's fixed end, for moves that extend it.
+    std::size_t m_anchor { 0 };
+    // The column the caret keeps while Up, Down and the page keys move it, in the text's
+    // points; forgotten by any other move or edit.
+    std::optional<double> m_goalX;
+    bool m_keepsGoal { false };
     std::unique_ptr<ParagraphLayout> m_layout;
     std::uint64_t m_revision { 0 };
     struct ChangedSpan {
