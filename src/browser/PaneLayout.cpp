@@ -86,9 +86,11 @@ double PaneLayout::restingTopOfPane3(bool pad, bool landscape, double areaHeight
 {
     if (pad && !landscape)
         return 400;
-    // Half the area and two bars for the page, under pane 3's own bar and above the bars
-    // of panes 1 and 2 folded at the bottom.
-    double top = std::min(pad ? 400.0 : 220.0, areaHeight / 2 - 4 * kLayoutBarHeight);
+    // The document above keeps a third of the screen for its text, and pane 3's page the
+    // rest down to the bars of panes 1 and 2 folded at the bottom. The phone's upright
+    // screen shares out less: a few lines of text over a page a little taller.
+    double top = pad ? std::round(areaHeight * 0.45) : landscape ? areaHeight / 2 - 4 * kLayoutBarHeight : std::round(areaHeight * 0.385);
+    top = std::min(pad ? 400.0 : 220.0, top);
     // Not across the document's own bar: under it, or over the whole document.
     if (top < kLayoutBarHeight)
         top = top >= kLayoutBarHeight / 2 ? kLayoutBarHeight : 0;
@@ -821,6 +823,8 @@ void PaneLayout::dragBrowsersView(Point point)
                 browser::setY(third.browserView, limit - kLayoutBarHeight);
         }
         fitPages();
+        // The document's text ends above the pane's new edge.
+        m_host.resizeTextEditor();
     }
     Animation::setAnimationsEnabled(true);
 }

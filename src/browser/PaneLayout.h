@@ -102,7 +102,8 @@ public:
     double arrangementTop() const;
     // Where pane 3 rests under the document in an area `areaHeight` high. The tablet's
     // upright screen keeps its place at 400; a landscape screen and the phone are too short
-    // for that, and the pane rests higher, so that its page takes half the screen.
+    // for that, and the pane rests higher, so that the document's text keeps a useful
+    // height above it (a third of the tablet's screen) and its page the rest.
     static double restingTopOfPane3(bool pad, bool landscape, double areaHeight);
 
     // ---- Showing, hiding and arranging ----

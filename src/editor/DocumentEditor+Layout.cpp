@@ -9,6 +9,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -29,6 +30,8 @@ constexpr double kScreenSlideDuration = 0.3;
 constexpr double kPanesAwayY = 1000;
 // Where the phone's text starts in its document.
 constexpr double kPhoneTextTop = 91;
+// The text ends this far above pane 3's top edge.
+constexpr double kTextAbovePaneThree = 10;
 // Where the slid views go: past the device's widest screen's edge, in either orientation,
 // or past a wider window's.
 double offScreenX(const std::shared_ptr<View>& main)
@@ -70,38 +73,41 @@ void DocumentEditor::resizeTextEditor()
         return;
     const bool landscape = m_roles.window.isLandscape();
     const bool keyboardEditing = m_editing && m_roles.keyboard.isSoftKeyboardActive();
+    // A handheld device's keyboard covers the screen's lower part while the document is
+    // typed in; a desktop's keyboard takes no room, and the text keeps its own.
+    const bool keyboardTakesRoom = m_editing && KeyboardNotifications::takesScreenRoom();
     Rect frame = textView->frame();
     const std::shared_ptr<View> third = m_roles.panes.paneView(3);
-    const bool paneThreeShown = third && !third->isHidden();
+    // The document alone has the screen to itself: pane 3 went aside with the panes.
+    const bool paneThreeShown = third && !third->isHidden() && !m_visible;
     const double paneThreeTop = paneThreeShown ? third->frame().origin.y : 0;
+    // The text reaches down to the screen's foot, or ends a little above pane 3, which
+    // lies over the document's lower part.
+    const double bottom = textRoomBottom();
+    const double aboveThird = paneThreeShown ? std::min(bottom, paneEdgeInDocument(*third) - kTextAbovePaneThree) : bottom;
     if (m_roles.window.isPad()) {
         frame.origin.y = 90;
         if (paneThreeShown && paneThreeTop > 123) {
-            if (m_editing && paneThreeTop > (landscape ? 306 : 584))
+            if (keyboardTakesRoom && paneThreeTop > (landscape ? 306 : 584))
                 frame.size.height = landscape ? 262 : 540;
             else
-                frame.size.height = paneThreeTop - 44 - 44 - 10;
+                frame.size.height = aboveThird - frame.origin.y;
         } else if (keyboardEditing) {
             frame.size.height = landscape ? 262 : 584;
         } else {
-            frame.size.height = landscape ? 658 : 872;
+            frame.size.height = bottom - frame.origin.y;
         }
     } else if (!paneThreeShown) {
         if (landscape) {
             frame.origin.y = phoneLandscapeTextTop(m_roles.layout.mainToolBar(), m_views.scribelsView);
-            frame.size.height = (keyboardEditing ? 138 : 300) - (frame.origin.y - kPhoneTextTop);
+            frame.size.height = keyboardEditing ? 138 - (frame.origin.y - kPhoneTextTop) : bottom - frame.origin.y;
         } else {
             frame.origin.y = 91;
-            frame.size.height = keyboardEditing ? 132 : 348;
+            frame.size.height = keyboardEditing ? 132 : bottom - frame.origin.y;
         }
-    } else if (!m_editing) {
-        if (landscape) {
-            frame.origin.y = phoneLandscapeTextTop(m_roles.layout.mainToolBar(), m_views.scribelsView);
-            frame.size.height = paneThreeTop - 4 - (frame.origin.y - kPhoneTextTop);
-        } else {
-            frame.origin.y = 91;
-            frame.size.height = paneThreeTop - 98;
-        }
+    } else if (!keyboardTakesRoom) {
+        frame.origin.y = landscape ? phoneLandscapeTextTop(m_roles.layout.mainToolBar(), m_views.scribelsView) : kPhoneTextTop;
+        frame.size.height = aboveThird - frame.origin.y;
     } else {
         if (auto main = m_roles.window.mainView()) {
             Rect paneFrame = third->frame();
@@ -113,6 +119,56 @@ void DocumentEditor::resizeTextEditor()
     // Pane 3 may rest over the whole text (a short screen): none of it shows then.
     frame.size.height = std::max(0.0, frame.size.height);
     textView->setFrame(frame);
+    keepTextClearOfKeyBar();
+}
+
+double DocumentEditor::textRoomBottom() const
+{
+    const auto& textView = m_views.scribelContentTextView;
+    auto parent = textView ? textView->superview() : nullptr;
+    if (!parent)
+        return textView ? textView->frame().maxY() : 0;
+    double bottom = parent->bounds().maxY();
+    // The screen's foot, where the document's window reaches past it.
+    if (auto main = m_roles.window.mainView())
+        bottom = std::min(bottom, main->convertPointToView({ 0, main->bounds().maxY() }, parent.get()).y);
+    return bottom;
+}
+
+double DocumentEditor::paneEdgeInDocument(const View& pane) const
+{
+    const auto& textView = m_views.scribelContentTextView;
+    auto parent = textView ? textView->superview() : nullptr;
+    auto panesArea = pane.superview();
+    if (!parent || !panesArea)
+        return pane.frame().minY();
+    return panesArea->convertPointToView(pane.frame().origin, parent.get()).y;
+}
+
+void DocumentEditor::keepTextClearOfKeyBar()
+{
+    const auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    // The key buttons lie over the end of the text while it is typed in: the text shown
+    // ends above them, and the line typed is kept there.
+    double covered = 0;
+    auto keys = m_roles.keyboard.keyboardToolBar();
+    auto parent = textView->superview();
+    // Without a keyboard on the screen to stand on, they stand at the end of the text, and
+    // move with it.
+    if (keys && parent && m_editing && keys->superview() == parent && keys->frame().minY() < kParkedKeyboardBarY
+        && !KeyboardNotifications::takesScreenRoom()) {
+        const double height = keys->frame().height();
+        keys->setFrame(Rect(0, std::max(textView->frame().minY(), textView->frame().maxY() - height), parent->bounds().width(), height));
+    }
+    if (keys && parent && !keys->isHidden() && keys->superview()) {
+        const Rect bar = keys->convertRectToView(keys->bounds(), parent.get());
+        const Rect text = textView->frame();
+        if (bar.minY() < text.maxY() && bar.maxY() > text.minY() && bar.minX() < text.maxX() && bar.maxX() > text.minX())
+            covered = text.maxY() - std::max(bar.minY(), text.minY());
+    }
+    textView->setCoveredBottom(covered);
 }
 
 void DocumentEditor::didPressFullEditorScreen()
@@ -227,6 +283,7 @@ void DocumentEditor::textViewDidEndEditing()
         frame.origin.y = kParkedKeyboardBarY;
         Animation::animate(0.3, [&] { keys->setFrame(frame); });
     }
+    keepTextClearOfKeyBar();
     if (m_views.scribelCharsWordsCounter)
         m_views.scribelCharsWordsCounter->setAlpha(1.0);
     refreshCounters();
@@ -274,6 +331,8 @@ void DocumentEditor::showScribels()
         moveToX(m_views.scribelsRootView, 0);
     });
     m_visible = true;
+    // Alone, the text takes the whole window.
+    resizeTextEditor();
 }
 
 void DocumentEditor::hideScribels()
@@ -291,6 +350,7 @@ void DocumentEditor::hideScribels()
         moveToX(m_roles.layout.mainToolBar(), 0);
     });
     m_visible = false;
+    resizeTextEditor();
 }
 
 void DocumentEditor::restorePaneFrames()

@@ -332,6 +332,7 @@ void DocumentEditor::insertStringIntoTextView(const std::string& string)
     text.replace(from, to - from, string);
     textView->setText(text);
     textView->setSelectedRange({ selection.location + text::utf16Length(string), 0 });
+    textView->scrollCaretToVisible();
 }
 
 void DocumentEditor::scribelHash_key()
@@ -368,6 +369,7 @@ void DocumentEditor::scribelCursorBack()
     if (auto& textView = m_views.scribelContentTextView) {
         std::size_t start = textView->selectedRange().location;
         textView->setSelectedRange({ start > 0 ? start - 1 : 0, 0 });
+        textView->scrollCaretToVisible();
     }
 }
 
@@ -376,6 +378,7 @@ void DocumentEditor::scribelCursorForward()
     if (auto& textView = m_views.scribelContentTextView) {
         std::size_t start = textView->selectedRange().location;
         textView->setSelectedRange({ std::min(start + 1, textView->length()), 0 });
+        textView->scrollCaretToVisible();
     }
 }
 
@@ -388,6 +391,7 @@ void DocumentEditor::scribelWordForwardCursor()
     std::size_t start = std::min(textView->selectedRange().location, text.size());
     std::size_t space = text.find(u' ', start);
     textView->setSelectedRange({ space == std::u16string::npos ? text.size() : space + 1, 0 });
+    textView->scrollCaretToVisible();
 }
 
 void DocumentEditor::scribelWordBackCursor()
@@ -399,6 +403,7 @@ void DocumentEditor::scribelWordBackCursor()
     std::size_t start = std::min(textView->selectedRange().location, text.size());
     std::size_t space = start == 0 ? std::u16string::npos : text.rfind(u' ', start - 1);
     textView->setSelectedRange({ space == std::u16string::npos ? 0 : space, 0 });
+    textView->scrollCaretToVisible();
 }
 
 void DocumentEditor::undoTextView()
@@ -406,6 +411,8 @@ void DocumentEditor::undoTextView()
     if (m_undoManager && m_undoManager->canUndo()) {
         m_undoManager->undo();
         updateCharCounters();
+        if (m_views.scribelContentTextView)
+            m_views.scribelContentTextView->scrollCaretToVisible();
         return;
     }
     m_roles.window.showNotice("No actions to Undo!", 5.0);
@@ -416,6 +423,8 @@ void DocumentEditor::redoTextView()
     if (m_undoManager && m_undoManager->canRedo()) {
         m_undoManager->redo();
         updateCharCounters();
+        if (m_views.scribelContentTextView)
+            m_views.scribelContentTextView->scrollCaretToVisible();
         return;
     }
     m_roles.window.showNotice("No actions Redo!", 5.0);

@@ -183,6 +183,9 @@ public:
     void hideScribels();
     // Puts the fade on the text view's lower edge while the editor fills the screen.
     void placeEditorBottomGradient();
+    // The part of the text the key buttons lie over is not counted as shown: the caret is
+    // kept above them. Whoever moves the key buttons asks for this again.
+    void keepTextClearOfKeyBar();
 
     // ---- The window's shapes ----
     void minimizeScribel();
@@ -240,6 +243,10 @@ private:
     void retryUnsavedTextSoon();
     // The panes come back from under the full-screen editor.
     void restorePaneFrames();
+    // Where the text may reach down to, and where a pane's top edge lies, in the
+    // coordinates of the text's window.
+    double textRoomBottom() const;
+    double paneEdgeInDocument(const platform::View& pane) const;
     void connectTitleField();
 
     DocumentEditorRoles m_roles;

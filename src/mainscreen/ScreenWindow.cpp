@@ -244,16 +244,21 @@ void ScreenWindow::keyboardWillShow()
     if (m_keepLayout)
         return;
     m_roles.keyboard.windowHideLauncherIfVisible();
+    // A handheld device's keyboard takes the screen's lower part: the key buttons stand on
+    // it. A desktop's takes nothing: they stand at the end of the text.
+    const bool keyboardTakesRoom = KeyboardNotifications::takesScreenRoom();
     if (m_roles.device.windowIsPad() && m_views.scribelKeyboardToolBar) {
         Animation::beginAnimations("scribelKeyboardToolBar");
         Animation::setAnimationDuration(0.3);
-        placeKeyboardBarUnder(*textView, m_landscape ? 330 : 673);
+        placeKeyboardBarUnder(*textView, keyboardTakesRoom ? (m_landscape ? 330 : 673) : textView->frame().maxY());
         Animation::commitAnimations();
     }
-    if (m_roles.document.windowIsEditorFullScreen()) {
+    if (m_roles.document.windowIsEditorFullScreen() && keyboardTakesRoom) {
         Rect frame = textView->frame();
         frame.size.height = m_landscape ? 229 : 571;
         textView->setFrame(frame);
+    } else if (m_roles.document.windowIsEditorFullScreen()) {
+        m_roles.document.windowResizeTextEditor();
     } else {
         m_roles.panes.windowResizeWebViews();
         m_roles.document.windowResizeTextEditor();

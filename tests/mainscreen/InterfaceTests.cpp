@@ -106,12 +106,13 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         EXPECT_GE(textFrame.minY(), barFrame.maxY());
         EXPECT_FALSE(panes.pane(3)->views().browserView->isHidden());
         EXPECT_LE(paneFrame.maxY(), root->bounds().height() + 1);
-        // The tablet's screen shows the text above pane 3; the phone's short one gives the
-        // room to pane 3's page, over the text.
+        // The screens show the text's first lines above pane 3, and pane 3's page below
+        // them at a useful height; the phone's upright screen shares out less of each, and
+        // its turned one, too short for both, gives the room to the page, over the text.
         const double pageHeight = panes.pane(3)->views().webView->frame().height();
-        EXPECT_GE(pageHeight, screen.idiom == DeviceIdiom::Phone ? root->bounds().height() * 0.4 : 180) << "pane 3's page";
-        if (screen.idiom == DeviceIdiom::Tablet) {
-            EXPECT_LT(textFrame.minY() + 40, paneFrame.minY());
+        EXPECT_GE(pageHeight, screen.idiom == DeviceIdiom::Phone ? 120 : 180) << "pane 3's page";
+        if (screen.idiom == DeviceIdiom::Tablet || !isLandscape(screen.orientation)) {
+            EXPECT_LT(textFrame.minY() + (screen.idiom == DeviceIdiom::Phone ? 80 : 200), paneFrame.minY()) << "the text above pane 3";
             // A tap on the document's text reaches the text view, not the panes' area over it.
             Point inText { textFrame.midX(), textFrame.minY() + 20 };
             EXPECT_EQ(root->hitTest(inText, nullptr), text);

@@ -247,11 +247,11 @@ TEST(ScreenWindowAlone, AfterATurnTheTabletsPanesKeepTheirPlacesAgainstTheNewBot
         double pane3TopAfter;
         ScreenWindowCallLog heard;
     };
-    // The turned area is 748 high: pane 3's resting top is half of it less four bars.
+    // The turned area is 748 high: pane 3 rests under the document's share of it.
     const Case cases[] = {
-        { "all resting", 960, 704, 400, 198, { "windowResizeTextEditor", "windowResizeWebViews" } },
+        { "all resting", 960, 704, 400, 337, { "windowResizeTextEditor", "windowResizeWebViews" } },
         { "pane 3 moved by hand", 960, 704, 500, 500, {} },
-        { "pane 1 opened", 300, 300, 400, 198, { "windowResizeTextEditor", "windowResizeWebViews" } },
+        { "pane 1 opened", 300, 300, 400, 337, { "windowResizeTextEditor", "windowResizeWebViews" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

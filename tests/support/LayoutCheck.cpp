@@ -4,6 +4,7 @@
 
 #include "browser/PaneLayout.h"
 #include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
 #include "editor/Sketch.h"
 #include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/Halo.h"
@@ -17,6 +18,8 @@
 #include "views/PVTouchableView.h"
 
 #include "platform/gtk/WindowGtk.h"
+#include "platform/render/TextInputGeometry.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -78,6 +81,7 @@ std::vector<std::string> LayoutCheck::faults()
     checkPopUpsInside();
     checkFindBarUncovered();
     checkBarsUnjumbled();
+    checkDocumentText();
     if (m_shown) {
         const platform::Point shift = m_shown->stageShift();
         if (shift.x != 0 || shift.y != 0) {
@@ -345,6 +349,72 @@ void LayoutCheck::checkBarsUnjumbled()
                 }
             }
         }
+    }
+}
+
+platform::Rect LayoutCheck::shownTextArea() const
+{
+    auto text = outletView(m_screen, "scribelContentTextView");
+    if (!text || !shownDocument() || !showsInWindow(*text))
+        return {};
+    const platform::Rect part = visiblePart(*text);
+    // Row by row, a row shows where every sample across it reaches the text.
+    constexpr double step = 2;
+    double bestTop = 0, bestBottom = 0, runTop = -1;
+    for (double y = part.minY() + step / 2; y < part.maxY(); y += step) {
+        bool shows = true;
+        for (double x : { part.minX() + part.width() / 4, part.midX(), part.maxX() - part.width() / 4 }) {
+            auto hit = m_window.hitTest({ x, y }, nullptr);
+            if (!hit || !(hit == text || hit->isDescendantOfView(text.get()) || isPopUp(*hit)))
+                shows = false;
+        }
+        if (shows && runTop < 0)
+            runTop = y - step / 2;
+        if (shows && y + step / 2 - runTop > bestBottom - bestTop) {
+            bestTop = runTop;
+            bestBottom = std::min(part.maxY(), y + step / 2);
+        }
+        if (!shows)
+            runTop = -1;
+    }
+    return platform::Rect(part.minX(), bestTop, part.width(), bestBottom - bestTop);
+}
+
+double LayoutCheck::usefulTextHeight() const
+{
+    auto text = std::dynamic_pointer_cast<platform::TextView>(outletView(m_screen, "scribelContentTextView"));
+    const double line = text ? text->font().lineHeight() : 24;
+    const double insets = 2 * platform::TextView::kTextInset;
+    if (platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone)
+        return std::min(3 * line + insets, screen().height() / 4);
+    return std::min(8 * line + insets, screen().height() / 3);
+}
+
+void LayoutCheck::checkDocumentText()
+{
+    auto text = std::dynamic_pointer_cast<platform::TextView>(outletView(m_screen, "scribelContentTextView"));
+    if (!text || !shownDocument() || !showsInWindow(*text))
+        return;
+    const DocumentEditor& editor = m_screen.documentEditor();
+    const platform::Rect area = shownTextArea();
+    const bool phoneTurned
+        = platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone && screen().width() > screen().height();
+    // A note is as small as the person made it; the phone's turned screen is too short for
+    // text and a page both, and gives the room to the page.
+    if (!editor.isLaidOutAsStickyNote() && !phoneTurned && area.height() < usefulTextHeight() - 1) {
+        m_faults.push_back("the open document's text shows only " + std::to_string(int(area.height())) + " points high at "
+            + describe(area) + ", less than the useful " + std::to_string(int(usefulTextHeight())));
+    }
+    // Alone, the document has the whole screen: its text reaches down to the screen's foot.
+    if (editor.scribelsVisible() && !editor.isLaidOutAsStickyNote() && area.maxY() < screen().maxY() - 2 * text->font().lineHeight()) {
+        m_faults.push_back("the document alone leaves the screen empty below its text, which ends at " + std::to_string(int(area.maxY()))
+            + " of " + std::to_string(int(screen().maxY())));
+    }
+    if (!text->isFirstResponder())
+        return;
+    const platform::Rect caret = text->convertRectToView(platform::textinput::caretRect(*text), nullptr);
+    if (caret.minY() < area.minY() - 2.5 || caret.maxY() > area.maxY() + 2.5) {
+        m_faults.push_back("the caret's line at " + describe(caret) + " lies outside the text a person sees, " + describe(area));
     }
 }
 

@@ -14,6 +14,9 @@
 //   nothing (a pane's sheet its page leaves empty, or the backdrop).
 // - every pop-up (a popover, an action sheet, a menu, a toast) lies wholly inside the
 //   window, and no toast lies over a control of the open find bar.
+// - the open document's text shows a useful height (about eight lines, or a third of the
+//   screen; a few lines on the phone), the document alone fills the screen with it, and
+//   the caret's line lies in the part of the text a person sees while it is typed in.
 // Each fault names the view (its outlet name, or its kind inside the nearest named view)
 // and where it is.
 
@@ -63,6 +66,11 @@ public:
     double shownPageHeight(int number);
     // The least height a page that shows must have.
     double usefulPageHeight() const;
+    // The part of the open document's text a person sees (nothing but a pop-up over it), in
+    // window points: the longest run of its rows that shows; empty when none does.
+    platform::Rect shownTextArea() const;
+    // The least height the text of an open document must show.
+    double usefulTextHeight() const;
 
     // The view's outlet name, or its kind inside the nearest named view, for a fault.
     std::string nameOf(const platform::View& view) const;
@@ -83,6 +91,8 @@ private:
     void checkFindBarUncovered();
     // A pane bar's buttons clear of its other controls and marks.
     void checkBarsUnjumbled();
+    // The open document's text: its room, and the caret in sight.
+    void checkDocumentText();
     // Samples the page's visible part down its middle; what covers it, row by row.
     struct PageRows {
         double shown { 0 };
