@@ -80,7 +80,16 @@ protected:
     {
         journey::type(typed);
         ASSERT_TRUE(waitFor([&] { return documentText() == expected; }))
-            << step << ": the document ends " << documentText().substr(documentText().size() - std::min<std::size_t>(documentText().size(), 40));
+            << step << ": the document (" << documentText().size() << " bytes of " << expected.size() << ") differs at '"
+            << [&] {
+                   const std::string& now = documentText();
+                   std::size_t at = 0;
+                   while (at < now.size() && at < expected.size() && now[at] == expected[at])
+                       ++at;
+                   const std::size_t from = at > 30 ? at - 30 : 0;
+                   return now.substr(from, 60) + "' for '" + expected.substr(from, 60);
+               }()
+            << "'";
     }
 
     void pressAndWait(const std::vector<std::string>& keys, const std::function<bool()>& done, const std::string& step)
@@ -111,16 +120,19 @@ protected:
         expectSoundLayout(size + ", a letter at the end");
 
         // Thirteen lines, then a line the key buttons once hid: it is in sight as it is typed.
-        std::string expected = before + "X";
-        for (int line = 1; line <= 13; ++line)
-            expected += "\nline " + std::to_string(line);
-        typeAndExpect(expected.substr(before.size() + 1), expected, size + ", thirteen lines");
+        auto lines = [](int from, int to) {
+            std::string typed;
+            for (int line = from; line <= to; ++line)
+                typed += "\nline " + std::to_string(line);
+            return typed;
+        };
+        std::string expected = before + "X" + lines(1, 13);
+        typeAndExpect(lines(1, 13), expected, size + ", thirteen lines");
         expected += "\nWHERE AM I TYPING";
         typeAndExpect("\nWHERE AM I TYPING", expected, size + ", the fourteenth line");
         expectSoundLayout(size + ", the line typed after thirteen");
-        for (int line = 15; line <= 60; ++line)
-            expected += "\nline " + std::to_string(line);
-        typeAndExpect(expected.substr(expected.find("WHERE AM I TYPING") + 17), expected, size + ", sixty lines");
+        expected += lines(15, 60);
+        typeAndExpect(lines(15, 60), expected, size + ", sixty lines");
         expectSoundLayout(size + ", sixty lines typed");
 
         // Home and End: the line's ends; Up keeps the column.
@@ -174,6 +186,11 @@ protected:
         journey::type(site->url("/page"));
         guitest::pressKey("Return");
         ASSERT_TRUE(waitFor([&] { return third.hasPageReport() && !third.webView()->isLoading(); })) << size << ": the page opens";
+        expectRoomBesideThePage(size);
+    }
+
+    void expectRoomBesideThePage(const std::string& size)
+    {
         expectSoundLayout(size + ", a page beside the document");
         LayoutCheck check(*screen, *window, shown);
         EXPECT_GE(check.shownTextArea().height(), check.usefulTextHeight()) << size << ": the document's text keeps its room";
@@ -221,11 +238,12 @@ TEST_F(DocumentFirstJourney, ThePhoneKeysMoveAsInATextEditorAndTheTypedLineStays
 
 TEST_F(DocumentFirstJourney, TheDocumentKeepsItsRoomBesideAPageAndAloneFillsTheScreen)
 {
+    openAPageBesideTheDocument("the first start");
     for (const auto& size : kTabletSizes) {
         if (HasFatalFailure())
             return;
         resizeTo(size);
-        openAPageBesideTheDocument(name(size));
+        expectRoomBesideThePage(name(size));
         theDocumentAloneAndBack(name(size));
     }
 }
