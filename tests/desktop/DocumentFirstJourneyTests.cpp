@@ -28,6 +28,16 @@ struct WindowSize {
 
 constexpr WindowSize kTabletSizes[] = { { 768, 1024 }, { 1280, 800 }, { 1920, 1080 }, { 800, 600 } };
 
+// Where the document first differs from what was typed, for a failure's message.
+std::string whereTheyDiffer(const std::string& now, const std::string& expected)
+{
+    std::size_t at = 0;
+    while (at < now.size() && at < expected.size() && now[at] == expected[at])
+        ++at;
+    const std::size_t from = at > 30 ? at - 30 : 0;
+    return "the document has '" + now.substr(from, 60) + "' for '" + expected.substr(from, 60) + "'";
+}
+
 class DocumentFirstJourney : public journey::DesktopJourney {
 protected:
     void SetUp() override { startAs(DeviceIdiom::Tablet); }
@@ -79,17 +89,7 @@ protected:
     void typeAndExpect(const std::string& typed, const std::string& expected, const std::string& step)
     {
         journey::type(typed);
-        ASSERT_TRUE(waitFor([&] { return documentText() == expected; }))
-            << step << ": the document (" << documentText().size() << " bytes of " << expected.size() << ") differs at '"
-            << [&] {
-                   const std::string& now = documentText();
-                   std::size_t at = 0;
-                   while (at < now.size() && at < expected.size() && now[at] == expected[at])
-                       ++at;
-                   const std::size_t from = at > 30 ? at - 30 : 0;
-                   return now.substr(from, 60) + "' for '" + expected.substr(from, 60);
-               }()
-            << "'";
+        ASSERT_TRUE(waitFor([&] { return documentText() == expected; })) << step << ": " << whereTheyDiffer(documentText(), expected);
     }
 
     void pressAndWait(const std::vector<std::string>& keys, const std::function<bool()>& done, const std::string& step)
@@ -114,8 +114,14 @@ protected:
         clickIntoTheText();
         const std::string before = documentText();
         // Select all, Ctrl+End, a letter: the letter goes at the end, the text stays.
-        pressAndWait({ "Control_L", "a" }, [&] { return selection().length == text()->length(); }, size + ", Ctrl+A");
-        pressAndWait({ "Control_L", "End" }, [&] { return selection() == TextRange { text()->length(), 0 }; }, size + ", Ctrl+End");
+        pressAndWait(
+            { "Control_L", "a" }, [&] { return selection().length == text()->length(); }, size + ", Ctrl+A");
+        pressAndWait(
+            { "Control_L", "End" },
+            [&] {
+                return selection() == TextRange { text()->length(), 0 };
+            },
+            size + ", Ctrl+End");
         typeAndExpect("X", before + "X", size + ", a letter after Ctrl+A and Ctrl+End");
         expectSoundLayout(size + ", a letter at the end");
 
@@ -136,41 +142,92 @@ protected:
         expectSoundLayout(size + ", sixty lines typed");
 
         // Home and End: the line's ends; Up keeps the column.
-        pressAndWait({ "Home" }, [&] { return selection() == TextRange { startOf("line 60"), 0 }; }, size + ", Home");
+        pressAndWait(
+            { "Home" },
+            [&] {
+                return selection() == TextRange { startOf("line 60"), 0 };
+            },
+            size + ", Home");
         for (int i = 0; i < 3; ++i)
             guitest::pressKey("Right");
-        pressAndWait({ "Up" }, [&] { return selection() == TextRange { startOf("line 59") + 3, 0 }; }, size + ", Right three times and Up");
+        pressAndWait(
+            { "Up" },
+            [&] {
+                return selection() == TextRange { startOf("line 59") + 3, 0 };
+            },
+            size + ", Right three times and Up");
         for (int i = 0; i < 4; ++i)
             guitest::pressKey("Up");
         ASSERT_TRUE(waitFor([&] { return selection() == TextRange { startOf("line 55") + 3, 0 }; })) << size << ": Up keeps the column";
-        pressAndWait({ "End" }, [&] { return selection() == TextRange { startOf("line 55") + 7, 0 }; }, size + ", End");
+        pressAndWait(
+            { "End" },
+            [&] {
+                return selection() == TextRange { startOf("line 55") + 7, 0 };
+            },
+            size + ", End");
         // Shift+Home selects the line; Ctrl+Backspace takes the selection only.
-        pressAndWait({ "Shift_L", "Home" }, [&] { return selection() == TextRange { startOf("line 55"), 7 }; }, size + ", Shift+Home");
-        pressAndWait({ "Control_L", "BackSpace" }, [&] { return documentText().rfind("\n\nline 56") != std::string::npos; },
+        pressAndWait(
+            { "Shift_L", "Home" },
+            [&] {
+                return selection() == TextRange { startOf("line 55"), 7 };
+            },
+            size + ", Shift+Home");
+        pressAndWait(
+            { "Control_L", "BackSpace" }, [&] { return documentText().rfind("\n\nline 56") != std::string::npos; },
             size + ", Ctrl+Backspace over a selection");
         typeAndExpect("line 55", expected, size + ", the line typed again");
         // Ctrl+Left and Ctrl+Right by words; Ctrl+Backspace a word.
-        pressAndWait({ "Control_L", "Left" }, [&] { return selection() == TextRange { startOf("line 55") + 5, 0 }; }, size + ", Ctrl+Left");
-        pressAndWait({ "Control_L", "Left" }, [&] { return selection() == TextRange { startOf("line 55"), 0 }; }, size + ", Ctrl+Left again");
-        pressAndWait({ "Control_L", "Right" }, [&] { return selection() == TextRange { startOf("line 55") + 4, 0 }; }, size + ", Ctrl+Right");
+        pressAndWait(
+            { "Control_L", "Left" },
+            [&] {
+                return selection() == TextRange { startOf("line 55") + 5, 0 };
+            },
+            size + ", Ctrl+Left");
+        pressAndWait(
+            { "Control_L", "Left" },
+            [&] {
+                return selection() == TextRange { startOf("line 55"), 0 };
+            },
+            size + ", Ctrl+Left again");
+        pressAndWait(
+            { "Control_L", "Right" },
+            [&] {
+                return selection() == TextRange { startOf("line 55") + 4, 0 };
+            },
+            size + ", Ctrl+Right");
         // Ctrl+Home: the document's start, in sight; Page Down a screen at a time, in sight.
-        pressAndWait({ "Control_L", "Home" }, [&] { return selection() == TextRange { 0, 0 }; }, size + ", Ctrl+Home");
+        pressAndWait(
+            { "Control_L", "Home" },
+            [&] {
+                return selection() == TextRange { 0, 0 };
+            },
+            size + ", Ctrl+Home");
         expectSoundLayout(size + ", Ctrl+Home");
         std::size_t last = 0;
         for (int page = 1; page <= 3; ++page) {
-            pressAndWait({ "Next" }, [&] { return selection().location > last; }, size + ", Page Down " + std::to_string(page));
+            pressAndWait(
+                { "Next" }, [&] { return selection().location > last; }, size + ", Page Down " + std::to_string(page));
             last = selection().location;
             expectSoundLayout(size + ", Page Down " + std::to_string(page));
         }
-        pressAndWait({ "Shift_L", "Prior" }, [&] { return selection().length > 0; }, size + ", Shift+Page Up");
-        pressAndWait({ "Left" }, [&] { return selection().length == 0; }, size + ", Left ends the selection");
+        pressAndWait(
+            { "Shift_L", "Prior" }, [&] { return selection().length > 0; }, size + ", Shift+Page Up");
+        pressAndWait(
+            { "Left" }, [&] { return selection().length == 0; }, size + ", Left ends the selection");
         expectSoundLayout(size + ", Page Up");
         // Ctrl+End: the last line in sight again; a word typed there, and undone.
-        pressAndWait({ "Control_L", "End" }, [&] { return selection() == TextRange { text()->length(), 0 }; }, size + ", Ctrl+End");
+        pressAndWait(
+            { "Control_L", "End" },
+            [&] {
+                return selection() == TextRange { text()->length(), 0 };
+            },
+            size + ", Ctrl+End");
         expectSoundLayout(size + ", back at the end");
-        pressAndWait({ "Control_L", "BackSpace" }, [&] { return documentText() == expected.substr(0, expected.size() - 2); },
+        pressAndWait(
+            { "Control_L", "BackSpace" }, [&] { return documentText() == expected.substr(0, expected.size() - 2); },
             size + ", Ctrl+Backspace takes the last word");
-        pressAndWait({ "Control_L", "z" }, [&] { return documentText() == expected; }, size + ", Ctrl+Z");
+        pressAndWait(
+            { "Control_L", "z" }, [&] { return documentText() == expected; }, size + ", Ctrl+Z");
         expectSoundLayout(size + ", undone");
     }
 

@@ -19,8 +19,8 @@
 
 #include "platform/gtk/WindowGtk.h"
 #include "platform/render/TextInputGeometry.h"
-#include "platform/ui/Device.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
@@ -402,8 +402,8 @@ void LayoutCheck::checkDocumentText()
     // A note is as small as the person made it; the phone's turned screen is too short for
     // text and a page both, and gives the room to the page.
     if (!editor.isLaidOutAsStickyNote() && !phoneTurned && area.height() < usefulTextHeight() - 1) {
-        m_faults.push_back("the open document's text shows only " + std::to_string(int(area.height())) + " points high at "
-            + describe(area) + ", less than the useful " + std::to_string(int(usefulTextHeight())));
+        m_faults.push_back("the open document's text shows only " + std::to_string(int(area.height())) + " points high at " + describe(area)
+            + ", less than the useful " + std::to_string(int(usefulTextHeight())));
     }
     // Alone, the document has the whole screen: its text reaches down to the screen's foot.
     if (editor.scribelsVisible() && !editor.isLaidOutAsStickyNote() && area.maxY() < screen().maxY() - 2 * text->font().lineHeight()) {

@@ -219,7 +219,8 @@ struct KeyboardInput::Impl {
 
     bool editingKey(const TextInput& input, guint keyval, bool shift, bool control)
     {
-        if (input.textView && keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_ISO_Enter && keyval != GDK_KEY_Tab)
+        if (input.textView && keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_ISO_Enter
+            && keyval != GDK_KEY_Tab)
             return textViewKey(*input.textView, keyval, shift, control);
         const std::string& text = input.text();
         const TextRange selection = input.selection();

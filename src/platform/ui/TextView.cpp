@@ -271,7 +271,8 @@ void TextView::moveCaret(CaretMove move, SelectionChange change)
 {
     const std::size_t head = selectionHead();
     const bool sideways = move == CaretMove::CharacterBackward || move == CaretMove::CharacterForward;
-    const bool vertical = move == CaretMove::LineUp || move == CaretMove::LineDown || move == CaretMove::PageUp || move == CaretMove::PageDown;
+    const bool vertical
+        = move == CaretMove::LineUp || move == CaretMove::LineDown || move == CaretMove::PageUp || move == CaretMove::PageDown;
     std::size_t to = head;
     if (sideways && change == SelectionChange::Collapse && m_selection.length) {
         // Left and Right put the caret at the selection's edge on their side.

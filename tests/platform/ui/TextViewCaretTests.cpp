@@ -141,8 +141,9 @@ TEST(TextViewCaret, KeysMoveAndSelectAsInATextEditor)
         { "Ctrl+Right over accented words", "|caf\xC3\xA9 na\xC3\xAFve", "", { "C-Right", "C-Right" }, "caf\xC3\xA9 na\xC3\xAFve|" },
         { "Ctrl+Right passes an emoji between words", "one| \xF0\x9F\x98\x80 two", "", { "C-Right" }, "one \xF0\x9F\x98\x80 two|" },
         // Left and Right: by characters as a person sees them; a selection collapses.
-        { "Right over an emoji takes both of its units", "a|\xF0\x9F\x98\x80"
-                                                         "b",
+        { "Right over an emoji takes both of its units",
+            "a|\xF0\x9F\x98\x80"
+            "b",
             "", { "Right" }, "a\xF0\x9F\x98\x80|b" },
         { "Left over an emoji with its skin tone", "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD|b", "", { "Left" },
             "a|\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
@@ -183,7 +184,8 @@ TEST(TextViewCaret, KeysMoveAndSelectAsInATextEditor)
         auto view = TextView::create(Rect(0, 0, width + 2 * TextView::kTextInset, 300));
         view->setFont(font);
         view->setText(before.text);
-        view->setSelectedRange({ std::min(before.anchor, before.head), std::max(before.anchor, before.head) - std::min(before.anchor, before.head) });
+        view->setSelectedRange(
+            { std::min(before.anchor, before.head), std::max(before.anchor, before.head) - std::min(before.anchor, before.head) });
         // The head where the marks put it: a selection made leftwards starts at its head.
         if (before.head < before.anchor) {
             view->setSelectedRange({ before.anchor, 0 });
