@@ -7,12 +7,14 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace platform;
 
@@ -144,10 +146,34 @@ void moveKeyPlace(Controller& c, int step)
         web->becomeFirstResponder();
 }
 
+// With the keyboard in a page that holds a selection, the selection's own menu (Say, Look
+// Up) over it, as a secondary click on it opens; false when there is none. The page says
+// where its selection lies, in its own points.
+bool openSelectionMenuForKeyPlace(Controller& c)
+{
+    if (documentHasKeyboard(c))
+        return false;
+    PaneState* pane = c.webPanes().pane(c.webPanes().currentLumorandeViewId());
+    const auto& web = pane ? pane->views().webView : nullptr;
+    if (!web)
+        return false;
+    const std::string place = web->stringByEvaluatingJavaScriptFromString(
+        "(function () { var s = window.getSelection(); if (!document.hasFocus() || !s.rangeCount || !String(s).length) return '';"
+        " var r = s.getRangeAt(0).getBoundingClientRect(); return [r.left, r.top, r.width, r.height].join(' '); })()");
+    double x = 0, y = 0, width = 0, height = 0;
+    if (place.empty() || std::sscanf(place.c_str(), "%lf %lf %lf %lf", &x, &y, &width, &height) != 4)
+        return false;
+    const Rect shown = web->bounds().intersection(Rect(x, y, std::max(width, 1.0), std::max(height, 1.0)));
+    return MenuController::shared().showMenuFromView(web, shown.isEmpty() ? Rect(web->bounds().midX(), web->bounds().midY(), 1, 1) : shown);
+}
+
 // The halo of the document while it has the keyboard, else the current pane's, as the
-// halo button opens it after a touch on the document's tool bar or elsewhere.
+// halo button opens it after a touch on the document's tool bar or elsewhere; a selection
+// in the page with the keyboard opens its own menu instead.
 void openHaloForKeyPlace(Controller& c)
 {
+    if (openSelectionMenuForKeyPlace(c))
+        return;
     auto button = keyOutlet<Button>(c, "haloBrowserMenu");
     if (!button || !button->isEnabled())
         return;

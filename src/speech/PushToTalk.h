@@ -141,6 +141,8 @@ public:
     bool dialogMode() const { return m_dialogMode; }
     void setDialogMode(bool on) { m_dialogMode = on; }
     bool handsfreeMode() const { return m_handsfreeMode; }
+    // Off from the start; nothing in the screen turns it on (no control or message of the
+    // system sends it), so a turn is always the button held.
     void setHandsfreeMode(bool on) { m_handsfreeMode = on; }
     // Hands-free flags: whether a turn may start and stop by itself, and whether the
     // microphone may be opened while a reading plays. All start off.

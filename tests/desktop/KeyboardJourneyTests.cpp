@@ -17,10 +17,12 @@
 #include "views/PVPopoverController.h"
 
 #include "platform/audio/AudioSink.h"
+#include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/ScrollView.h"
 
 #include <gdk/x11/gdkx.h>
@@ -598,6 +600,53 @@ TEST_F(KeyboardJourney, TabPastAPageReturnsToTheWindow)
         << pane.webView()->stringByEvaluatingJavaScriptFromString("document.activeElement && document.activeElement.tagName")
         << "; after the page it was at " << describe(after);
     expectStep("Shift+Tab past the page");
+}
+
+// With text selected in the page that has the keyboard, Shift+F10 (or Menu) opens the
+// selection's own menu, where Look Up and Say are, instead of the pane's halo.
+TEST_F(KeyboardJourney, ShiftF10OnASelectionInAPageOpensTheSelectionsMenu)
+{
+    auto pane = loadIntoCurrentPane(server->url("/first"));
+    ASSERT_TRUE(waitFor([&] { return !pane.webView()->isLoading() && pane.loadedAddress() == server->url("/first"); }))
+        << pane.historyReport();
+    for (int step = 0; step < 4 && !pageHasKeyboard(pane); ++step) {
+        guitest::pressKey("F6");
+        waitFor([&] { return pageHasKeyboard(pane); }, 3);
+    }
+    ASSERT_TRUE(pageHasKeyboard(pane)) << "F6 gives the page the keyboard";
+    ASSERT_EQ(pane.webView()->stringByEvaluatingJavaScriptFromString(
+                  "var r = document.createRange(); r.selectNodeContents(document.querySelector('p'));"
+                  "getSelection().removeAllRanges(); getSelection().addRange(r); String(getSelection())"),
+        "The first page, next.");
+
+    keys({ "Shift_L", "F10" });
+    auto& menu = MenuController::shared();
+    ASSERT_TRUE(waitFor([&] {
+        const auto& shown = menu.visibleActions();
+        return menu.isMenuVisible() && std::find(shown.begin(), shown.end(), "lookUpContextMenu") != shown.end();
+    })) << "the selection's menu offers its look-up; menu shown "
+        << menu.isMenuVisible() << ", halo " << isHaloOpen() << ", page has keyboard " << pageHasKeyboard(pane) << ", selection '"
+        << pane.webView()->stringByEvaluatingJavaScriptFromString("String(getSelection())") << "'";
+    EXPECT_FALSE(isHaloOpen()) << "not the pane's halo";
+    // Its items are buttons the keyboard chooses from: Look Up opens the look-ups' ring.
+    auto& selectionMenu = shown->selectionMenu();
+    ASSERT_TRUE(waitFor([&] { return selectionMenu.popover() != nullptr; })) << "the menu shows over the selection";
+    const auto titles = selectionMenu.shownTitles();
+    const auto lookUp = std::find(titles.begin(), titles.end(), "LOOK UP");
+    ASSERT_NE(lookUp, titles.end()) << testing::PrintToString(titles);
+    for (auto step = titles.begin(); step != lookUp; ++step)
+        guitest::pressKey("Right");
+    guitest::pressKey("Return");
+    ASSERT_TRUE(waitFor([&] { return !menu.isMenuVisible() && isHaloOpen(); })) << "Look Up was chosen by the keyboard";
+    guitest::pressKey("Escape");
+    ASSERT_TRUE(waitFor([&] { return !isHaloOpen(); }));
+
+    // Without a selection the keys open the halo as before.
+    pane.webView()->stringByEvaluatingJavaScriptFromString("getSelection().removeAllRanges()");
+    keys({ "Shift_L", "F10" });
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen(); })) << "Shift+F10 opens the halo";
+    guitest::pressKey("Escape");
+    ASSERT_TRUE(waitFor([&] { return !isHaloOpen(); }));
 }
 
 // A pane that never loaded a page holds nothing to go through: Tab and Shift+Tab leave it

@@ -1,5 +1,6 @@
 #include "platform/gtk/SelectionMenuGtk.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/PopoverPlacement.h"
@@ -40,6 +41,8 @@ struct PageMenuState {
     std::vector<SignalConnection> activations;
     // An item was chosen: the dismissal that comes with it must not hide the menu first.
     bool chosen { false };
+    // The engine's menu is being filled: the menu shows in it, not as a popover.
+    bool filling { false };
 };
 
 PageMenuState& pageMenu()
@@ -53,7 +56,11 @@ PageMenuState& pageMenu()
 struct SelectionMenuGtk::Impl {
     GtkWidget* canvas { nullptr };
     std::shared_ptr<Window> window;
+    std::function<Rect(const Rect&)> toCanvas;
     std::function<void()> changed;
+    ObserverToken shownByScreen;
+    // A click is showing the menu: it presents the popover itself.
+    bool clicked { false };
 
     GtkWidget* popover { nullptr };
     std::vector<SignalConnection> popoverSignals;
@@ -67,10 +74,29 @@ struct SelectionMenuGtk::Impl {
             return;
         auto& menu = MenuController::shared();
         const Point inView = holder->convertPointFromView(point, nullptr);
-        if (menu.showMenuFromView(holder, Rect(inView, Size { 1, 1 })))
+        clicked = true;
+        const bool shown = menu.showMenuFromView(holder, Rect(inView, Size { 1, 1 }));
+        clicked = false;
+        if (shown)
             present(onCanvas, menu.visibleActions());
         changed();
     }
+
+    // The screen showed the menu by itself: it comes at its target, on the next turn (the
+    // screen may still be deciding what it offers).
+    void shownElsewhere()
+    {
+        if (clicked || pageMenu().filling)
+            return;
+        RunLoop::main()->post([this, alive = std::weak_ptr<void>(lifetime)] {
+            auto& menu = MenuController::shared();
+            if (alive.expired() || !menu.isMenuVisible() || popover)
+                return;
+            const Rect at = toCanvas(menu.targetRect());
+            present({ at.midX(), at.maxY() }, menu.visibleActions());
+        });
+    }
+    std::shared_ptr<int> lifetime { std::make_shared<int>(0) };
 
     void present(Point point, const std::vector<std::string>& actions)
     {
@@ -130,13 +156,17 @@ struct SelectionMenuGtk::Impl {
     }
 };
 
-SelectionMenuGtk::SelectionMenuGtk(void* canvas, std::shared_ptr<Window> window, std::function<void()> changed)
+SelectionMenuGtk::SelectionMenuGtk(
+    void* canvas, std::shared_ptr<Window> window, std::function<Rect(const Rect&)> toCanvas, std::function<void()> changed)
     : m_impl(std::make_unique<Impl>())
 {
     Impl& impl = *m_impl;
     impl.canvas = static_cast<GtkWidget*>(canvas);
     impl.window = std::move(window);
+    impl.toCanvas = std::move(toCanvas);
     impl.changed = std::move(changed);
+    impl.shownByScreen = NotificationCenter::defaultCenter().addObserver(
+        kMenuControllerDidShowMenuNotification, [&impl](const Notification&) { impl.shownElsewhere(); });
 }
 
 SelectionMenuGtk::~SelectionMenuGtk()
@@ -183,7 +213,10 @@ void SelectionMenuGtk::extendPageMenu(void* contextMenu, void* hitTest, const st
     if (!view || !webkit_hit_test_result_context_is_selection(static_cast<WebKitHitTestResult*>(hitTest)))
         return;
     auto& menu = MenuController::shared();
-    if (!menu.showMenuFromView(view, view->bounds()))
+    state.filling = true;
+    const bool shown = menu.showMenuFromView(view, view->bounds());
+    state.filling = false;
+    if (!shown)
         return;
     auto* engineMenu = static_cast<WebKitContextMenu*>(contextMenu);
     bool separated = false;

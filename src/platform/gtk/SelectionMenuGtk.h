@@ -4,8 +4,9 @@
 // window. A secondary click on a text view or text field of the view tree raises the menu
 // over that view, shown as a row of buttons in a popover at the click. In a page, the
 // engine's own context menu gets the menu's own items after its entries when the click lies
-// on a selection. A chosen item is performed through the menu; a menu closed without a
-// choice hides it.
+// on a selection. A menu the screen shows by itself (from a key, over a page's selection)
+// comes as the popover at its target. A chosen item is performed through the menu; a menu
+// closed without a choice hides it.
 
 #include "platform/graphics/Geometry.h"
 
@@ -23,9 +24,10 @@ namespace platform::gtk {
 
 class SelectionMenuGtk {
 public:
-    // Shows its popover on `canvas` (the GtkWidget that shows `window`'s tree); `changed`
-    // runs after the model changed.
-    SelectionMenuGtk(void* canvas, std::shared_ptr<Window> window, std::function<void()> changed);
+    // Shows its popover on `canvas` (the GtkWidget that shows `window`'s tree); `toCanvas`
+    // places a rectangle of the window there; `changed` runs after the model changed.
+    SelectionMenuGtk(
+        void* canvas, std::shared_ptr<Window> window, std::function<Rect(const Rect&)> toCanvas, std::function<void()> changed);
 
     // A secondary click at a point of the window (and the same point on the canvas).
     void secondaryClick(Point inWindow, Point onCanvas);

@@ -758,7 +758,9 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
         std::function<gboolean(GtkWidget*, int, int, gboolean, GtkTooltip*)>(
             [&impl](GtkWidget*, int x, int y, gboolean, GtkTooltip* tooltip) -> gboolean { return impl.queryToolTip(x, y, tooltip); })));
 
-    impl.selectionMenu = std::make_unique<SelectionMenuGtk>(impl.stage, impl.model, [&impl] { impl.driver.notifyTurn(); });
+    impl.selectionMenu = std::make_unique<SelectionMenuGtk>(
+        impl.stage, impl.model, [&impl](const Rect& rect) { return impl.toStage(*impl.model, rect); },
+        [&impl] { impl.driver.notifyTurn(); });
 
     impl.signals.push_back(connectSignal(impl.window, "close-request", std::function<gboolean(GtkWindow*)>([&impl](GtkWindow*) -> gboolean {
         if (impl.onClose)

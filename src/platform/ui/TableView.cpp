@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/TextMeasure.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewSlot.h"
 
@@ -428,6 +430,46 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell)
         m_reusableCells[cell->reuseIdentifier()].push_back(cell);
 }
 
+namespace {
+
+// The words a row shows, its labels' texts in order; false when it holds a control of its
+// own (a field, a switch), which is then reached by itself.
+bool rowWords(const View& view, std::string& words)
+{
+    for (const auto& subview : view.subviews()) {
+        if (subview->isHidden())
+            continue;
+        if (dynamic_cast<const Control*>(subview.get()))
+            return false;
+        if (auto* label = dynamic_cast<const Label*>(subview.get()); label && !label->text().empty())
+            words += (words.empty() ? "" : ", ") + label->text();
+        if (!rowWords(*subview, words))
+            return false;
+    }
+    return true;
+}
+
+// A row without controls is chosen as a whole: to the keyboard and a screen reader it is an
+// item of the table's list, named by its words (a tap on it, which Enter makes, selects it).
+void describeRow(TableView& table, TableViewCell& cell)
+{
+    std::string words;
+    const auto marked = accessibilityOf(cell);
+    if ((marked && marked->role != AccessibleRole::ListItem) || !rowWords(cell, words) || words.empty())
+        return;
+    Accessibility item = marked.value_or(Accessibility {});
+    item.role = AccessibleRole::ListItem;
+    item.name = words;
+    setAccessibility(cell, item);
+    if (!accessibilityOf(table)) {
+        Accessibility list;
+        list.role = AccessibleRole::List;
+        setAccessibility(table, list);
+    }
+}
+
+}
+
 void TableView::prepareCell(TableViewCell& cell, const IndexPath& indexPath)
 {
     cell.setFrame(rectForRowAtIndexPath(indexPath));
@@ -462,6 +504,7 @@ void TableView::prepareCell(TableViewCell& cell, const IndexPath& indexPath)
         cell.setSelected(selected);
     if (m_confirmingDelete != indexPath)
         cell.hideDeleteConfirmation();
+    describeRow(*this, cell);
 }
 
 void TableView::dropAllViews()

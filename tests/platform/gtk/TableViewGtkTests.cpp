@@ -107,3 +107,28 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
         kTableWait))
         << "the selected row is drawn blue";
 }
+
+// The rows are a list to the keyboard: Tab reaches the first, the arrows go from row to
+// row, and Enter chooses one as a click does (the voice list, the share sheet's More...).
+TEST(TableViewGtk, RowsAreChosenByKeyboard)
+{
+    REQUIRE_DISPLAY();
+    DesktopBackend backend;
+    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+    window->setBackgroundColor(Color::white());
+    auto rows = std::make_shared<Rows>();
+    auto table = TableView::create(Rect(100, 100, 300, 300));
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    auto& shown = backend.show(window);
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kTableWait));
+    guitest::moveMouse(shown, { 600, 900 });
+    guitest::focusKeyboard(shown);
+
+    for (const char* key : { "Tab", "Down", "Down", "Return" })
+        guitest::pressKey(key);
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kTableWait)) << "Enter chose a row";
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 2 }));
+}
