@@ -114,14 +114,14 @@ TEST(SpeechRecognitionService, ARecordingDoesNotWaitForAnotherOnesDecoding)
         return std::string(recording.begin(), recording.end());
     }());
     ASSERT_TRUE(sentence.ok());
-    std::vector<std::int16_t> long_;
-    while (long_.size() < std::size_t(45 * speechservice::kRecognitionSampleRate))
-        long_.insert(long_.end(), sentence.value().begin(), sentence.value().end());
+    std::vector<std::int16_t> longRecording;
+    while (longRecording.size() < 45 * std::size_t(speechservice::kRecognitionSampleRate))
+        longRecording.insert(longRecording.end(), sentence.value().begin(), sentence.value().end());
 
     speechservice::Recognizer recognizer(speechservice::findRecognitionModels("/usr/share/pocketsphinx/model"));
     ASSERT_EQ(recognizer.languageFor(speechservice::Recognizer::kApplicationProfile), "en-us");
-    std::future<speechservice::Recognizer::Answer> first
-        = std::async(std::launch::async, [&] { return recognizer.recognize(speechservice::Recognizer::kApplicationProfile, long_); });
+    std::future<speechservice::Recognizer::Answer> first = std::async(
+        std::launch::async, [&] { return recognizer.recognize(speechservice::Recognizer::kApplicationProfile, longRecording); });
     ASSERT_TRUE(runUntil([&] { return recognizer.decoding() == 1; }, 120)) << "the long recording is being decoded";
     std::future<speechservice::Recognizer::Answer> second = std::async(
         std::launch::async, [&] { return recognizer.recognize(speechservice::Recognizer::kApplicationProfile, sentence.value()); });
