@@ -20,6 +20,24 @@ using namespace platform;
 
 namespace mainscreen {
 
+namespace {
+
+// A line of small text on the speech bar that shrinks to fit.
+std::shared_ptr<Label> barLabel(const Rect& frame, const Color& tint, double smallestFont)
+{
+    auto label = Label::create(frame);
+    label->setBackgroundColor(Color::clear());
+    label->setOpaque(false);
+    label->setFont(Font::systemFont(12));
+    label->setTextColor(tint);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(smallestFont);
+    label->setText("");
+    return label;
+}
+
+}
+
 void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const BrowserArea& area)
 {
     const auto& layout = tree.layout();
@@ -44,14 +62,7 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     // What the reading is doing, between the spinner and the replay button: while the bar
     // stays after the reading has ended, it says so. The phone's bar has no room for it.
     const double stateX = 4 + b + 10 + 24;
-    auto state = Label::create(Rect(stateX, 0, std::max(0.0, middle - 1.5 * b - 4 - stateX), bar));
-    state->setBackgroundColor(Color::clear());
-    state->setOpaque(false);
-    state->setFont(Font::systemFont(12));
-    state->setTextColor(tint);
-    state->setAdjustsFontSizeToFitWidth(true);
-    state->setMinimumFontSize(9);
-    state->setText("");
+    auto state = barLabel(Rect(stateX, 0, std::max(0.0, middle - 1.5 * b - 4 - stateX), bar), tint, 9);
     tree.outlet("speechState", state, toolbar, layout.pad ? Visibility::Shown : Visibility::Hidden);
     auto replay
         = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
@@ -77,13 +88,7 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     // The reading voice, between Say and Talk.
     const double voiceX = middle + 1.5 * b + 4;
     const double voiceEnd = layout.pad ? width - 12 - b - talkWidth - 4 : width - 8 - 2 * b - 4;
-    auto voice = Label::create(Rect(voiceX, 0, std::max(0.0, voiceEnd - voiceX), bar));
-    voice->setBackgroundColor(Color::clear());
-    voice->setOpaque(false);
-    voice->setFont(Font::systemFont(12));
-    voice->setTextColor(tint);
-    voice->setAdjustsFontSizeToFitWidth(true);
-    voice->setMinimumFontSize(8);
+    auto voice = barLabel(Rect(voiceX, 0, std::max(0.0, voiceEnd - voiceX), bar), tint, 8);
     voice->setTextAlignment(TextAlignment::Center);
     keepCentred(voice);
     tree.outlet("currentVoice", voice, toolbar);

@@ -68,6 +68,18 @@ protected:
         return pane.webView()->stringByEvaluatingJavaScriptFromString("String(document.hasFocus())") == "true";
     }
 
+    // Once the pane's page at `path` is in, F6 until it has the keyboard.
+    void givePageTheKeyboard(journey::Pane& pane, const std::string& path)
+    {
+        ASSERT_TRUE(waitFor([&] { return !pane.webView()->isLoading() && pane.loadedAddress() == server->url(path); }))
+            << pane.historyReport();
+        for (int step = 0; step < 4 && !pageHasKeyboard(pane); ++step) {
+            guitest::pressKey("F6");
+            waitFor([&] { return pageHasKeyboard(pane); }, 3);
+        }
+        ASSERT_TRUE(pageHasKeyboard(pane)) << "F6 gives the page the keyboard";
+    }
+
     // Where F6 left the keyboard: "document", or the current pane once its page has it.
     std::string keyboardPlace()
     {
@@ -566,13 +578,7 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
 TEST_F(KeyboardJourney, TabPastAPageReturnsToTheWindow)
 {
     auto pane = loadIntoCurrentPane(server->url("/first"));
-    ASSERT_TRUE(waitFor([&] { return !pane.webView()->isLoading() && pane.loadedAddress() == server->url("/first"); }))
-        << pane.historyReport();
-    for (int step = 0; step < 4 && !pageHasKeyboard(pane); ++step) {
-        guitest::pressKey("F6");
-        waitFor([&] { return pageHasKeyboard(pane); }, 3);
-    }
-    ASSERT_TRUE(pageHasKeyboard(pane)) << "F6 gives the page the keyboard";
+    ASSERT_NO_FATAL_FAILURE(givePageTheKeyboard(pane, "/first"));
     ASSERT_TRUE(isInPage(focusedWidget()));
     guitest::pressKey("Tab");
     ASSERT_TRUE(waitFor([&] {
@@ -607,13 +613,7 @@ TEST_F(KeyboardJourney, TabPastAPageReturnsToTheWindow)
 TEST_F(KeyboardJourney, ShiftF10OnASelectionInAPageOpensTheSelectionsMenu)
 {
     auto pane = loadIntoCurrentPane(server->url("/first"));
-    ASSERT_TRUE(waitFor([&] { return !pane.webView()->isLoading() && pane.loadedAddress() == server->url("/first"); }))
-        << pane.historyReport();
-    for (int step = 0; step < 4 && !pageHasKeyboard(pane); ++step) {
-        guitest::pressKey("F6");
-        waitFor([&] { return pageHasKeyboard(pane); }, 3);
-    }
-    ASSERT_TRUE(pageHasKeyboard(pane)) << "F6 gives the page the keyboard";
+    ASSERT_NO_FATAL_FAILURE(givePageTheKeyboard(pane, "/first"));
     ASSERT_EQ(pane.webView()->stringByEvaluatingJavaScriptFromString(
                   "var r = document.createRange(); r.selectNodeContents(document.querySelector('p'));"
                   "getSelection().removeAllRanges(); getSelection().addRange(r); String(getSelection())"),

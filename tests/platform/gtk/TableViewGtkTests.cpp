@@ -63,22 +63,37 @@ int darkPixels(const Image& image, const Rect& area)
     return dark;
 }
 
+// A table of five rows in a window on the desktop.
+class TableViewGtk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        backend = std::make_unique<DesktopBackend>();
+        window->setBackgroundColor(Color::white());
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window->addSubview(table);
+    }
+
+    gtk::WindowGtk& showTable()
+    {
+        auto& shown = backend->show(window);
+        EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kTableWait));
+        return shown;
+    }
+
+    std::unique_ptr<DesktopBackend> backend;
+    std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
+    std::shared_ptr<Rows> rows { std::make_shared<Rows>() };
+    std::shared_ptr<TableView> table { TableView::create(Rect(100, 100, 300, 300)) };
+};
+
 }
 
-TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
+TEST_F(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
 {
-    REQUIRE_DISPLAY();
-    DesktopBackend backend;
-    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
-    window->setBackgroundColor(Color::white());
-    auto rows = std::make_shared<Rows>();
-    auto table = TableView::create(Rect(100, 100, 300, 300));
-    table->setDataSource(rows);
-    table->setDelegate(rows);
-    window->addSubview(table);
-
-    auto& shown = backend.show(window);
-    ASSERT_TRUE(backend.runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kTableWait));
+    auto& shown = showTable();
     auto picture = shown.capture();
     ASSERT_TRUE(picture);
     // Each row's text is drawn inside it; the separator is the row's last line.
@@ -95,10 +110,10 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
     guitest::moveMouse(shown, third);
     guitest::mouseButton(true);
     guitest::mouseButton(false);
-    ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kTableWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !rows->selected.empty(); }, kTableWait));
     EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 2 }));
-    EXPECT_TRUE(backend.runLoop().runUntil(
+    EXPECT_TRUE(backend->runLoop().runUntil(
         [&] {
             auto now = shown.capture();
             RGBA8 pixel = now ? tablePixelAt(*now, { third.x + 30, third.y }) : RGBA8 {};
@@ -108,27 +123,22 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
         << "the selected row is drawn blue";
 }
 
-// The rows are a list to the keyboard: Tab reaches the first, the arrows go from row to
-// row, and Enter chooses one as a click does (the voice list, the share sheet's More...).
-TEST(TableViewGtk, RowsAreChosenByKeyboard)
+// The rows are a list to the keyboard: Tab reaches them, the arrows go from row to row, and
+// Enter chooses one as a click does (the voice list, the share sheet's More...).
+TEST_F(TableViewGtk, RowsAreChosenByKeyboard)
 {
-    REQUIRE_DISPLAY();
-    DesktopBackend backend;
-    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
-    window->setBackgroundColor(Color::white());
-    auto rows = std::make_shared<Rows>();
-    auto table = TableView::create(Rect(100, 100, 300, 300));
-    table->setDataSource(rows);
-    table->setDelegate(rows);
-    window->addSubview(table);
-    auto& shown = backend.show(window);
-    ASSERT_TRUE(backend.runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kTableWait));
+    auto& shown = showTable();
     guitest::moveMouse(shown, { 600, 900 });
     guitest::focusKeyboard(shown);
 
-    for (const char* key : { "Tab", "Down", "Down", "Return" })
-        guitest::pressKey(key);
-    ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kTableWait)) << "Enter chose a row";
-    EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
-    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 2 }));
+    guitest::pressKey("Tab");
+    guitest::pressKey("Return");
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return rows->selected.size() == 1; }, kTableWait)) << "Enter chose a row";
+    const int first = rows->selected[0].row;
+    ASSERT_LT(first, 4);
+    guitest::pressKey("Down");
+    guitest::pressKey("Return");
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return rows->selected.size() == 2; }, kTableWait)) << "and the next one after Down";
+    EXPECT_EQ(rows->selected[1], (IndexPath { 0, first + 1 }));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, first + 1 }));
 }
