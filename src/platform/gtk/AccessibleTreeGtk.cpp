@@ -892,6 +892,40 @@ struct AccessibleTreeGtk::Impl {
         }
     }
 
+    // The node's proxy of the last walk, when it is still the same control in the same
+    // place of the tree; otherwise a new one.
+    std::unique_ptr<Proxy> takeProxy(const AccessibleNode& node, GtkWidget* parent)
+    {
+        if (auto found = proxies.find(node.identity()); found != proxies.end() && found->second->role == node.role
+            && found->second->view.lock() == node.view.lock() && found->second->item.lock() == node.item.lock()
+            && gtk_widget_get_parent(found->second->widget.get()) == parent) {
+            auto proxy = std::move(found->second);
+            proxies.erase(found);
+            return proxy;
+        }
+        return makeProxy(node, parent);
+    }
+
+    void followTextOf(Proxy& proxy, const AccessibleNode& node)
+    {
+        auto view = isText(node.role) ? node.view.lock() : nullptr;
+        if (!view)
+            return;
+        followText(proxy, *view);
+        placeMirrorText(proxy, *view);
+    }
+
+    // Whether the node is what opened since the key (the first item of a menu's new ring),
+    // or the control that asked for the keyboard: the first of each is kept.
+    void noteOpening(const AccessibleNode& node, const Proxy& proxy, const Group* group, GtkWidget*& opened, GtkWidget*& requested) const
+    {
+        const bool ringItem = node.role == NodeRole::MenuItem && group && group->role == GroupRole::Menu;
+        if (!opened && ringItem && openingExpected && !presentAtKey.count(proxy.key))
+            opened = proxy.widget.get();
+        if (!requested && keyboardLast && !focusRequest.expired() && focusRequest.lock() == node.view.lock())
+            requested = proxy.widget.get();
+    }
+
     void update()
     {
         std::vector<NodeKey> covered;
@@ -936,24 +970,11 @@ struct AccessibleTreeGtk::Impl {
             auto groupView = node.group ? node.group->view.lock() : nullptr;
             Group* group = groupView ? &groupFor(*node.group, groupFrames[groupView.get()], keptGroups, stacked[stage]) : nullptr;
             GtkWidget* parent = group ? group->widget.get() : stage;
-            std::unique_ptr<Proxy> proxy;
-            if (auto found = proxies.find(key); found != proxies.end() && found->second->role == node.role
-                && found->second->view.lock() == node.view.lock() && found->second->item.lock() == node.item.lock()
-                && gtk_widget_get_parent(found->second->widget.get()) == parent) {
-                proxy = std::move(found->second);
-                proxies.erase(found);
-            } else {
-                proxy = makeProxy(node, parent);
-            }
+            std::unique_ptr<Proxy> proxy = takeProxy(node, parent);
             proxy->key = key;
             proxy->group = groupView.get();
             place(*proxy, node.frame, group);
-            if (isText(node.role)) {
-                if (auto view = node.view.lock()) {
-                    followText(*proxy, *view);
-                    placeMirrorText(*proxy, *view);
-                }
-            }
+            followTextOf(*proxy, node);
             // A notice is said as it comes (GTK 4.8 tells no one a node showed).
             if (node.role == NodeRole::Alert && !proxy->toldOnce)
                 alerts.push_back(node.description.empty() ? node.name : node.name + ". " + node.description);
@@ -961,11 +982,7 @@ struct AccessibleTreeGtk::Impl {
             stacked[parent].push_back(proxy->widget.get());
             if (node.focusable && node.enabled) {
                 newOrder.push_back(proxy->widget.get());
-                const bool ringItem = node.role == NodeRole::MenuItem && group && group->role == GroupRole::Menu;
-                if (!opened && ringItem && openingExpected && !presentAtKey.count(key))
-                    opened = proxy->widget.get();
-                if (!requested && keyboardLast && !focusRequest.expired() && focusRequest.lock() == node.view.lock())
-                    requested = proxy->widget.get();
+                noteOpening(node, *proxy, group, opened, requested);
             }
             kept.emplace(key, std::move(proxy));
         }
