@@ -5,9 +5,15 @@
 #
 #   run_screen_reader.py PREFERENCES-FOLDER LOG-FILE
 
+import ctypes
+import signal
 import sys
 
-from orca import debug
+# It ends with the test that started it, even one that did not get to stop it.
+PR_SET_PDEATHSIG = 1
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+from orca import debug  # noqa: E402
 
 preferences, log = sys.argv[1], sys.argv[2]
 debug.debugLevel = debug.LEVEL_INFO
