@@ -9,9 +9,10 @@ import ctypes
 import signal
 import sys
 
-# It ends with the test that started it, even one that did not get to stop it.
+# It ends with the test that started it, even one that did not get to stop it (its own
+# shutdown would wait on a bus that is gone).
 PR_SET_PDEATHSIG = 1
-ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 from orca import debug  # noqa: E402
 
