@@ -61,8 +61,10 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     const double middle = std::round(width / 2);
     // What the reading is doing, between the spinner and the replay button: while the bar
     // stays after the reading has ended, it says so. The phone's bar has no room for it.
+    // The reading voice is the line under it; on the phone it stands between Say and Talk.
     const double stateX = 4 + b + 10 + 24;
-    auto state = barLabel(Rect(stateX, 0, std::max(0.0, middle - 1.5 * b - 4 - stateX), bar), tint, 9);
+    const double stateWidth = std::max(0.0, middle - 1.5 * b - 4 - stateX);
+    auto state = barLabel(Rect(stateX, 0, stateWidth, std::round(bar * 0.6)), tint, 9);
     tree.outlet("speechState", state, toolbar, layout.pad ? Visibility::Shown : Visibility::Hidden);
     auto replay
         = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
@@ -85,12 +87,14 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     tree.connect(face, "toggleAvatar");
     // Push-to-talk records while it is held.
     const double talkWidth = layout.pad ? 100 : b;
-    // The reading voice, between Say and Talk.
     const double voiceX = middle + 1.5 * b + 4;
-    const double voiceEnd = layout.pad ? width - 12 - b - talkWidth - 4 : width - 8 - 2 * b - 4;
-    auto voice = barLabel(Rect(voiceX, 0, std::max(0.0, voiceEnd - voiceX), bar), tint, 8);
-    voice->setTextAlignment(TextAlignment::Center);
-    keepCentred(voice);
+    auto voice = layout.pad ? barLabel(Rect(stateX, std::round(bar * 0.5), stateWidth, std::round(bar * 0.45)), tint, 7)
+                            : barLabel(Rect(voiceX, 0, std::max(0.0, width - 8 - 2 * b - 4 - voiceX), bar), tint, 7);
+    voice->setFont(Font::systemFont(10));
+    if (!layout.pad) {
+        voice->setTextAlignment(TextAlignment::Center);
+        keepCentred(voice);
+    }
     tree.outlet("currentVoice", voice, toolbar);
     auto talk = tree.outlet("ASRbutton",
         layout.pad ? tree.titleButton(Rect(width - 12 - b - talkWidth, 0, talkWidth, bar), "Talk", tint)
