@@ -2,10 +2,13 @@
 
 // What every benchmark program shares: a main that runs the registered benchmarks and then
 // prints each goal beside what was measured in the same run (our time against the
-// reference library's, or against a fixed budget), and the process's peak resident memory.
+// reference's, or against a fixed budget), with both sides' medians and spreads, and the
+// process's peak resident memory.
 //
-// `--quick` (scripts/bench, CI) runs every benchmark once on small inputs: it shows that
-// each still runs, not how fast; goals are printed but never fail the run.
+// A full run fails (exit status 3) when a goal is missed or could not be judged, so that
+// scripts/bench says so. `--quick` (scripts/bench, CI) runs every benchmark once on small
+// inputs: it shows that each still runs, not how fast; goals are printed but never fail
+// the run.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -34,8 +37,20 @@ struct Goal {
     std::string reference; // benchmark name, or the counter's name for GoalKind::Counter
     GoalKind kind;
     double limit;
-    std::string text; // how the issue states it, e.g. "at least 2x nlohmann::json"
+    std::string text; // what it asks, e.g. "at least 2x nlohmann::json"
 };
+
+// A figure printed beside another for scale only: no limit, so it judges nothing. Times are
+// compared, or the named counter of each.
+struct Beside {
+    std::string ours;
+    std::string other;
+    std::string text;
+    std::string counter {};
+};
+
+// Exit status of a full run that missed a goal (an error in a benchmark is 1).
+constexpr int kGoalMissed = 3;
 
 inline bool& quickFlag()
 {
@@ -124,57 +139,110 @@ public:
 
     // Of repeated runs the median is taken (the upper one of an even count): a ratio of
     // medians holds still from one run of the program to the next where a ratio of the
-    // fastest runs moves with whichever reader had the luckiest one.
-    std::map<std::string, Measured> medians() const
+    // fastest runs moves with whichever reader had the luckiest one. The spread is the
+    // fastest and the slowest run beside it.
+    struct Summary {
+        Measured median;
+        double fastest { 0 };
+        double slowest { 0 };
+        std::size_t runs { 0 };
+    };
+
+    std::map<std::string, Summary> medians() const
     {
-        std::map<std::string, Measured> result;
+        std::map<std::string, Summary> result;
         for (auto runs : m_runs) {
             std::sort(runs.second.begin(), runs.second.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
-            result[runs.first] = runs.second[runs.second.size() / 2];
+            result[runs.first] = { runs.second[runs.second.size() / 2], runs.second.front().seconds, runs.second.back().seconds,
+                runs.second.size() };
         }
         return result;
     }
 
-    void printGoals(const std::vector<Goal>& goals) const
+    // "12.3 ms [11.9-13.0, 5 runs]", or the one run's time.
+    static std::string timeText(const Summary& summary)
     {
-        const std::map<std::string, Measured> measured = medians();
+        char text[96];
+        if (summary.runs > 1)
+            std::snprintf(text, sizeof text, "%.4g ms [%.4g-%.4g, %zu runs]", summary.median.seconds * 1e3, summary.fastest * 1e3,
+                summary.slowest * 1e3, summary.runs);
+        else
+            std::snprintf(text, sizeof text, "%.4g ms", summary.median.seconds * 1e3);
+        return text;
+    }
+
+    // Prints every goal with its verdict and the figures beside it; the number of goals
+    // missed or not judged (a goal that could not be measured is not met).
+    int printGoals(const std::vector<Goal>& goals, const std::vector<Beside>& besides = {}) const
+    {
+        const std::map<std::string, Summary> measured = medians();
+        int missed = 0;
+        auto unjudged = [&](const Goal& goal, const char* why) {
+            std::printf("%-44s %-34s %12s  %s  [%s]\n", goal.ours.c_str(), goal.reference.c_str(), "-", why, goal.text.c_str());
+            ++missed;
+        };
         std::printf("\n%-44s %-34s %12s  %s\n", "goal", "measured against", "value", "");
         for (const Goal& goal : goals) {
             auto ours = measured.find(goal.ours);
             if (ours == measured.end()) {
-                std::printf("%-44s %-34s %12s  not run\n", goal.ours.c_str(), goal.reference.c_str(), "-");
+                unjudged(goal, "NOT met (not run)");
                 continue;
             }
             double value = 0;
             std::string against = goal.reference;
+            std::string figures;
             switch (goal.kind) {
             case GoalKind::TimeRatio: {
                 auto reference = measured.find(goal.reference);
-                if (reference == measured.end() || reference->second.seconds <= 0) {
-                    std::printf("%-44s %-34s %12s  reference not run\n", goal.ours.c_str(), against.c_str(), "-");
+                if (reference == measured.end() || reference->second.median.seconds <= 0) {
+                    unjudged(goal, "NOT met (reference not run)");
                     continue;
                 }
-                value = ours->second.seconds / reference->second.seconds;
+                value = ours->second.median.seconds / reference->second.median.seconds;
+                figures = "ours " + timeText(ours->second) + ", reference " + timeText(reference->second);
                 break;
             }
             case GoalKind::Seconds:
-                value = ours->second.seconds;
+                value = ours->second.median.seconds;
                 against = "budget (s)";
+                figures = "ours " + timeText(ours->second);
                 break;
             case GoalKind::Counter: {
-                auto counter = ours->second.counters.find(goal.reference);
-                if (counter == ours->second.counters.end()) {
-                    std::printf("%-44s %-34s %12s  counter missing\n", goal.ours.c_str(), against.c_str(), "-");
+                auto counter = ours->second.median.counters.find(goal.reference);
+                if (counter == ours->second.median.counters.end()) {
+                    unjudged(goal, "NOT met (counter missing)");
                     continue;
                 }
                 value = counter->second;
                 break;
             }
             }
-            const char* verdict = quick() ? "(quick run: not judged)" : value <= goal.limit ? "met" : "NOT met";
+            const bool met = value <= goal.limit;
+            if (!met)
+                ++missed;
+            const char* verdict = quick() ? "(quick run: not judged)" : met ? "met" : "NOT met";
             std::printf("%-44s %-34s %12.4g  <= %-8.4g %s  [%s]\n", goal.ours.c_str(), against.c_str(), value, goal.limit, verdict,
                 goal.text.c_str());
+            if (!figures.empty())
+                std::printf("%-44s   %s\n", "", figures.c_str());
         }
+        for (const Beside& beside : besides) {
+            auto ours = measured.find(beside.ours);
+            auto other = measured.find(beside.other);
+            if (ours == measured.end() || other == measured.end())
+                continue;
+            auto figure = [&](const Summary& summary) {
+                if (beside.counter.empty())
+                    return summary.median.seconds;
+                auto counter = summary.median.counters.find(beside.counter);
+                return counter == summary.median.counters.end() ? 0.0 : counter->second;
+            };
+            if (figure(other->second) <= 0)
+                continue;
+            std::printf("%-44s %-34s %12.4g  for scale, no goal  [%s: %.4g beside %.4g]\n", beside.ours.c_str(), beside.other.c_str(),
+                figure(ours->second) / figure(other->second), beside.text.c_str(), figure(ours->second), figure(other->second));
+        }
+        return missed;
     }
 
     // True when any benchmark stopped with an error (a wrong result, a failed download...).
@@ -187,8 +255,8 @@ private:
 
 // The common main: takes `--quick` off the command line, lets `registerBenchmarks` register
 // with the sizes that suit the mode, runs them and prints the goals. Fails when a benchmark
-// stopped with an error, never on a goal.
-inline int run(int argc, char** argv, void (*registerBenchmarks)(), const std::vector<Goal>& goals)
+// stopped with an error and, in a full run, when a goal was missed.
+inline int run(int argc, char** argv, void (*registerBenchmarks)(), const std::vector<Goal>& goals, const std::vector<Beside>& besides = {})
 {
     // A benchmark without a goal judges nothing: every program states what it must meet.
     if (goals.empty()) {
@@ -213,9 +281,15 @@ inline int run(int argc, char** argv, void (*registerBenchmarks)(), const std::v
     registerBenchmarks();
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printGoals(goals);
+    const int missed = reporter.printGoals(goals, besides);
     benchmark::Shutdown();
-    return reporter.failed() ? 1 : 0;
+    if (reporter.failed())
+        return 1;
+    if (missed && !quick()) {
+        std::printf("%s: %d goal%s not met\n", argv[0], missed, missed == 1 ? "" : "s");
+        return kGoalMissed;
+    }
+    return 0;
 }
 
 }

@@ -200,10 +200,18 @@ const std::vector<bench::Goal> kGoals {
     { "LenientReader/20", "Nlohmann/20", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
     { "StrictReader/1", "Nlohmann/1", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
     { "StrictReader/20", "Nlohmann/20", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
+};
+
+// simdjson builds no tree: the far reference, for scale.
+const std::vector<bench::Beside> kBesides {
 #ifdef TELLORA_HAVE_SIMDJSON
-    { "LenientReader/20", "SimdjsonOnDemand/20", bench::GoalKind::TimeRatio, 1e9, "far reference, no goal" },
-    { "StrictReader/20", "SimdjsonOnDemand/20", bench::GoalKind::TimeRatio, 1e9, "far reference, no goal" },
+    { "LenientReader/20", "SimdjsonOnDemand/20", "time beside simdjson's on-demand reader" },
+    { "StrictReader/20", "SimdjsonOnDemand/20", "time beside simdjson's on-demand reader" },
+    { "PeakMemory/LenientReader/20/iterations:1", "PeakMemory/SimdjsonOnDemand/20/iterations:1", "peak MB beside simdjson's", "peak MB" },
+    { "PeakMemory/StrictReader/20/iterations:1", "PeakMemory/SimdjsonOnDemand/20/iterations:1", "peak MB beside simdjson's", "peak MB" },
 #endif
+    { "PeakMemory/LenientReader/20/iterations:1", "PeakMemory/Nlohmann/20/iterations:1", "peak MB beside nlohmann's", "peak MB" },
+    { "PeakMemory/StrictReader/20/iterations:1", "PeakMemory/Nlohmann/20/iterations:1", "peak MB beside nlohmann's", "peak MB" },
 };
 
 }
@@ -215,5 +223,5 @@ int main(int argc, char** argv)
     std::vector<char*> arguments(argv, argv + argc);
     arguments.insert(arguments.begin() + 1, interleave);
     arguments.push_back(nullptr);
-    return bench::run(argc + 1, arguments.data(), registerBenchmarks, kGoals);
+    return bench::run(argc + 1, arguments.data(), registerBenchmarks, kGoals, kBesides);
 }

@@ -243,15 +243,17 @@ void registerBenchmarks()
 const std::vector<bench::Goal> kGoals {
     { "SearchAsYouTypeStore/10000", "", bench::GoalKind::Seconds, 0.001, "10,000 records: under 1 ms a keystroke" },
     { "SearchAsYouTypeStore/100000", "", bench::GoalKind::Seconds, 0.005, "100,000 records: under 5 ms a keystroke" },
-    { "SearchAsYouTypeStore/10000", "SearchAsYouTypeLikeStatement/10000", bench::GoalKind::TimeRatio, 1e9,
-        "the LIKE statement alone, for scale" },
-    { "SearchAsYouTypeStore/100000", "SearchAsYouTypeLikeStatement/100000", bench::GoalKind::TimeRatio, 1e9,
-        "the LIKE statement alone, for scale" },
+};
+
+const std::vector<bench::Beside> kBesides {
+    { "SearchAsYouTypeStore/10000", "SearchAsYouTypeLikeStatement/10000", "the LIKE statement alone" },
+    { "SearchAsYouTypeStore/100000", "SearchAsYouTypeLikeStatement/100000", "the LIKE statement alone" },
+    { "InsertStore", "InsertBareSQLite", "an insert beside bare SQLite's" },
 };
 
 }
 
 int main(int argc, char** argv)
 {
-    return bench::run(argc, argv, registerBenchmarks, kGoals);
+    return bench::run(argc, argv, registerBenchmarks, kGoals, kBesides);
 }
