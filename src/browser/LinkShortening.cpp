@@ -40,7 +40,7 @@ std::optional<ShortenRequest> parseShortenMessage(std::string_view message)
 {
     if (!isShortenMessage(message) || message.size() > kMaxMessageBytes)
         return std::nullopt;
-    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(Data(message.begin(), message.end()));
+    const auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(Data(message.begin(), message.end()));
     if (!object)
         return std::nullopt;
     const Value& link = (*object)["shorten"];
@@ -78,7 +78,7 @@ std::optional<net::URLRequest> shortenRequest(const std::string& link)
 
 std::optional<std::string> shortLinkFromAnswer(const Data& answer)
 {
-    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
+    const auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
     if (!object)
         return std::nullopt;
     const Value& link = (*object)["link"];

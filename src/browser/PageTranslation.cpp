@@ -104,7 +104,7 @@ std::optional<TranslationBatch> parseTranslationBatch(std::string_view message)
 {
     if (!isTranslationBatchMessage(message) || message.size() > kMaxBatchBytes)
         return std::nullopt;
-    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(dataOf(message));
+    const auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(dataOf(message));
     if (!object)
         return std::nullopt;
     const Value& id = (*object)["tr146"];
@@ -161,7 +161,7 @@ std::optional<TranslationEndpoint> currentTranslationEndpoint(TranslationRole ro
 
 std::optional<std::string> serviceErrorMessage(const Data& answer)
 {
-    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
+    const auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
     if (!object || !(*object)["error"].isString())
         return std::nullopt;
     return (*object)["error"].asString();
@@ -206,7 +206,7 @@ std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch,
 
 std::optional<std::vector<std::string>> translatedTexts(const Data& answer, std::size_t expected)
 {
-    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
+    const auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
     if (!object)
         return std::nullopt;
     const Value& translated = (*object)["translatedText"];
@@ -251,7 +251,7 @@ std::optional<net::URLRequest> languageDetectionRequest(const std::string& text,
 
 std::string detectedLanguage(const std::string& answer)
 {
-    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(dataOf(answer));
+    const auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(dataOf(answer));
     if (!object)
         return "unknown";
     const Value& data = (*object)["responseData"];

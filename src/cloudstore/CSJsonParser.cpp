@@ -57,6 +57,7 @@ std::optional<Value> CSJsonParser::fragmentWithString(std::optional<std::string_
     m_text = *text;
     m_c = 0;
     m_elements.clear();
+    m_members.clear();
     Value value;
     if (!scanValue(value))
         return std::nullopt;
@@ -198,18 +199,26 @@ bool CSJsonParser::scanRestOfObject(Value& out)
 {
     if (!enterLevel())
         return false;
-    out = Value(platform::Dictionary());
-    platform::Dictionary& object = out.asDictionary();
+    // The members are gathered above `base` in the scratch the nested objects share, and
+    // the object takes them at once, sorted once; a later member of the same name replaces
+    // the earlier one. A failure leaves the scratch as it found it.
+    const std::size_t base = m_members.size();
+    auto failWith = [&](long code, const std::string& description) {
+        m_members.resize(base);
+        addErrorWithCode_description(code, description);
+        return false;
+    };
     std::string_view key;
     for (;;) {
-        if (atEnd()) {
-            addErrorWithCode_description(11, "End of input while parsing object");
-            return false;
-        }
+        if (atEnd())
+            return failWith(11, "End of input while parsing object");
         skipWhitespace();
         if (peek() == '}') {
             ++m_c;
             leaveLevel();
+            const auto first = m_members.begin() + std::ptrdiff_t(base);
+            out = Value(platform::Dictionary::adopt(first, m_members.end()));
+            m_members.erase(first, m_members.end());
             return true;
         }
         bool haveKey = false;
@@ -217,35 +226,27 @@ bool CSJsonParser::scanRestOfObject(Value& out)
             ++m_c;
             haveKey = scanRestOfString(key);
         }
-        if (!haveKey) {
-            addErrorWithCode_description(3, "Object key string expected");
-            return false;
-        }
+        if (!haveKey)
+            return failWith(3, "Object key string expected");
         skipWhitespace();
-        if (peek() != ':') {
-            addErrorWithCode_description(3, "Expected ':' separating key and value");
-            return false;
-        }
+        if (peek() != ':')
+            return failWith(3, "Expected ':' separating key and value");
         ++m_c;
-        // The name is made once, in the member's entry, and the value read straight into
-        // it; a later member of the same name replaces the earlier one.
-        auto entry = object.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>()).first;
-        if (!scanValue(entry->second)) {
-            addErrorWithCode_description(3, platform::format("Object value expected for key: %@", entry->first));
-            return false;
-        }
+        // The key may be a view of m_string, which the value may read into: it is made first.
+        std::string name(key);
+        Value value;
+        if (!scanValue(value))
+            return failWith(3, platform::format("Object value expected for key: %@", name));
+        m_members.emplace_back(std::move(name), std::move(value));
         skipWhitespace();
         if (peek() == ',') {
             ++m_c;
             skipWhitespace();
-            if (peek() == '}') {
-                addErrorWithCode_description(9, "Trailing comma disallowed in object");
-                return false;
-            }
+            if (peek() == '}')
+                return failWith(9, "Trailing comma disallowed in object");
         } else if (peek() != '}' && !atEnd()) {
             // Members are separated by commas: "{"a":1 "b":2}" is not an object of two.
-            addErrorWithCode_description(3, "Object key string expected");
-            return false;
+            return failWith(3, "Object key string expected");
         }
     }
 }

@@ -54,6 +54,8 @@ private:
     // The elements of the arrays being read, innermost array's last: each array is built
     // once at its full size instead of growing element by element.
     std::vector<platform::Value> m_elements;
+    // The same for the members of the objects being read.
+    std::vector<platform::Dictionary::value_type> m_members;
     // Where a string with escapes or non-ASCII text is put together.
     std::string m_string;
 };

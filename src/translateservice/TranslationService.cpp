@@ -151,7 +151,7 @@ void TranslationService::handle(const HttpRequest& request, HttpResponder& respo
 
 void TranslationService::translate(const HttpRequest& request, HttpResponder& responder) const
 {
-    auto body = bodyObject(request);
+    const auto body = bodyObject(request);
     if (!body) {
         answerError(responder, 400, "the request is not a JSON object");
         return;
@@ -235,7 +235,7 @@ void TranslationService::translate(const HttpRequest& request, HttpResponder& re
 
 void TranslationService::detect(const HttpRequest& request, HttpResponder& responder) const
 {
-    auto body = bodyObject(request);
+    const auto body = bodyObject(request);
     if (!body || !(*body)["q"].isString()) {
         answerError(responder, 400, "the request must hold the text to detect as \"q\"");
         return;

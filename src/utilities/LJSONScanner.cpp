@@ -272,7 +272,9 @@ bool LJSONScanner::readValue(Value& out, bool& present)
 bool LJSONScanner::scanDictionary(Dictionary& dictionary)
 {
     LocationGuard start(*this);
+    const std::size_t base = m_members.size();
     auto failWith = [&](long code, const char* message) {
+        m_members.resize(base);
         start.reset();
         return fail(code, message);
     };
@@ -283,6 +285,10 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
     if (!scanCharacter('{'))
         return failWith(-1, "Could not scan dictionary. Dictionary that does not start with '{' character.");
 
+    // The members are gathered above `base` in the scratch the nested dictionaries share,
+    // and the dictionary takes them at once, sorted once. A later value for the same key
+    // replaces an earlier one, and a missing value removes the key, as setting nil for a
+    // key does.
     std::string_view key;
     while (currentCharacter() != '}') {
         skipWhitespace();
@@ -293,15 +299,18 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
         skipWhitespace();
         if (!scanCharacter(':'))
             return failWith(-3, "Could not scan dictionary. Key was not terminated with a ':' character.");
-        // The key is made once, in its entry, and the value is read straight into the
-        // entry; a later value for the same key replaces it, and a missing value removes
-        // the key, as setting nil for a key does.
-        auto entry = dictionary.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>()).first;
+        // The key may be a view of the scratch text the value reads into: it is made first.
+        std::string name(key);
+        Value value;
         bool present = false;
-        if (!readValue(entry->second, present))
+        if (!readValue(value, present))
             return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
-        if (!present)
-            dictionary.erase(entry);
+        if (present) {
+            m_members.emplace_back(std::move(name), std::move(value));
+        } else {
+            const auto first = m_members.begin() + std::ptrdiff_t(base);
+            m_members.erase(std::remove_if(first, m_members.end(), [&](const auto& member) { return member.first == name; }), m_members.end());
+        }
         skipWhitespace();
         if (!scanCharacter(',')) {
             if (currentCharacter() != '}')
@@ -314,6 +323,9 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
     }
     if (!scanCharacter('}'))
         return failWith(-6, "Could not scan dictionary. Dictionary not terminated by a '}' character.");
+    const auto first = m_members.begin() + std::ptrdiff_t(base);
+    dictionary = Dictionary::adopt(first, m_members.end());
+    m_members.erase(first, m_members.end());
     return true;
 }
 

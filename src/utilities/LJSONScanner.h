@@ -82,6 +82,8 @@ private:
     // The elements of the arrays being read, innermost array's last: each array is built
     // once at its full size instead of growing element by element.
     std::vector<platform::Value> m_elements;
+    // The same for the members of the dictionaries being read.
+    std::vector<platform::Dictionary::value_type> m_members;
     // Where a string with escapes is put together before it is copied out at its size.
     std::string m_text;
     bool m_strictEscapeCodes { false };

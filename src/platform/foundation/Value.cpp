@@ -1,5 +1,9 @@
 #include "platform/foundation/Value.h"
 
+#include "platform/foundation/Assertions.h"
+
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -116,6 +120,59 @@ const Value& Value::operator[](std::string_view key) const
         return null;
     auto it = asDictionary().find(key);
     return it == asDictionary().end() ? null : it->second;
+}
+
+Dictionary Dictionary::adopt(Members members)
+{
+    Dictionary dictionary;
+    dictionary.m_members = std::move(members);
+    Members& all = dictionary.m_members;
+    auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    if (std::is_sorted(all.begin(), all.end(), byKey) && std::adjacent_find(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return a.first == b.first;
+        }) == all.end())
+        return dictionary;
+    // Sorted keeping equal keys in their order, then the last of each run of equal keys kept.
+    if (all.size() <= 32) {
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            std::size_t j = i;
+            while (j > 0 && all[j].first < all[j - 1].first) {
+                std::swap(all[j], all[j - 1]);
+                --j;
+            }
+        }
+    } else {
+        std::stable_sort(all.begin(), all.end(), byKey);
+    }
+    auto kept = all.begin();
+    for (auto at = all.begin(); at != all.end(); ++at) {
+        if (at + 1 != all.end() && (at + 1)->first == at->first)
+            continue;
+        if (kept != at)
+            *kept = std::move(*at);
+        ++kept;
+    }
+    all.erase(kept, all.end());
+    return dictionary;
+}
+
+Dictionary Dictionary::adopt(iterator first, iterator last)
+{
+    return adopt(Members(std::make_move_iterator(first), std::make_move_iterator(last)));
+}
+
+Value& Dictionary::at(std::string_view key)
+{
+    auto found = find(key);
+    VERIFY(found != end());
+    return found->second;
+}
+
+const Value& Dictionary::at(std::string_view key) const
+{
+    auto found = find(key);
+    VERIFY(found != end());
+    return found->second;
 }
 
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using platform::Value;
 
 TEST(Value, LenientConversionsReadNumbersAndStringsLikeThePlatform)
@@ -38,4 +41,43 @@ TEST(Value, DictionaryLookupOfMissingKeyOrNonDictionaryIsNull)
     EXPECT_EQ(value["title"].asString(), "Home");
     EXPECT_TRUE(value["icon"].isNull());
     EXPECT_TRUE(Value("text")["title"].isNull());
+}
+
+// Members live in one sorted block: whatever order they come in, they iterate by key,
+// one per key, and lookups find them.
+TEST(Value, DictionaryKeepsOneMemberPerKeyInKeyOrder)
+{
+    platform::Dictionary dictionary { { "b", Value(2) }, { "a", Value(1) }, { "b", Value(9) } };
+    dictionary["d"] = Value(4);
+    dictionary.insert_or_assign("c", Value(3));
+    EXPECT_FALSE(dictionary.insert({ "a", Value(7) }).second);
+    EXPECT_FALSE(dictionary.try_emplace("d", 8).second);
+    std::string keys;
+    for (const auto& [key, value] : dictionary)
+        keys += key + std::to_string(value.asInteger());
+    EXPECT_EQ(keys, "a1b2c3d4");
+    EXPECT_EQ(dictionary.erase("b"), 1u);
+    EXPECT_EQ(dictionary.erase("b"), 0u);
+    EXPECT_FALSE(dictionary.contains("b"));
+    EXPECT_EQ(dictionary.at("c"), Value(3));
+    const platform::Dictionary& readOnly = dictionary;
+    EXPECT_TRUE(readOnly["missing"].isNull());
+    EXPECT_EQ(dictionary.size(), 3u);
+}
+
+// A reader hands over its members in the order it read them; of the same key read twice
+// the later one stays, as with a map member set twice.
+TEST(Value, DictionaryAdoptedMembersAreSortedAndTheLaterOfTwinsStays)
+{
+    for (std::size_t count : { std::size_t(5), std::size_t(200) }) {
+        platform::Dictionary::Members members;
+        for (std::size_t i = 0; i < count; ++i)
+            members.emplace_back("k" + std::to_string((i * 7919) % count), Value(std::int64_t(i)));
+        members.emplace_back("k0", Value("last"));
+        auto dictionary = platform::Dictionary::adopt(std::move(members));
+        ASSERT_EQ(dictionary.size(), count) << count;
+        EXPECT_TRUE(std::is_sorted(dictionary.begin(), dictionary.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+        EXPECT_EQ(dictionary["k0"], Value("last"));
+        EXPECT_EQ(dictionary["k1"], Value(std::int64_t(count == 5 ? 4 : 79)));
+    }
 }
