@@ -1,11 +1,12 @@
-// A large library in the real window, as a person meets it:
+// A large library in the real window, as a person meets it (every record with its picture
+// in its item folder, as the application saves them):
 //  - start: the time from starting the application (its library already holding 100,
 //    10,000 or 100,000 records spread over the four tables) to the last frame of a settled
 //    window, beside the same start with an empty library;
 //  - search as you type in the launcher: the time from a key press (XTest) to the end of
 //    the frame that shows the field's new text and its results row, over a few words.
-// Goals at 100,000 records: start at most 1.2x the empty library's; a key at most 16 ms
-// (median) and 33 ms (95th percentile).
+// Goals at 100,000 records: start at most 1.2x the empty library's; a key at most 16 ms,
+// median and 95th percentile.
 
 #include "LibraryFiller.h"
 #include "WindowBenchSupport.h"
@@ -27,8 +28,8 @@ using bench::SteadyClock;
 // The tablet's library file, as the application opens it.
 constexpr const char* kLibraryFile = ".lumorande.sqlite";
 
-// A library file of `records` rows, written once per size into a folder of its own and
-// copied into each fresh home.
+// The documents folder of a library of `records` rows and their pictures, written once per
+// size into a folder of its own and copied into each fresh home (the pictures as links).
 const std::string& libraryOf(int records)
 {
     static std::map<int, std::string> made;
@@ -38,17 +39,28 @@ const std::string& libraryOf(int records)
     char pattern[] = "/tmp/tellora-bench-library-XXXXXX";
     const std::string root = ::mkdtemp(pattern);
     platform::Folders::setRoot(root);
-    const std::string path = bench::writeBenchLibrary(kLibraryFile, records);
+    platform::Folders::setResources(TELLORA_RESOURCES_DIR);
+    (void)bench::writeBenchLibrary(kLibraryFile, records);
+    if (!bench::writeBenchThumbnails(records))
+        std::fprintf(stderr, "the records' pictures could not be written\n");
+    const std::string documents = platform::Folders::documents();
     platform::Folders::setRoot({});
-    return made.emplace(records, path).first->second;
+    // The folder root (the documents folder's parent) goes when the program ends.
+    if (made.empty()) {
+        std::atexit([] {
+            for (const auto& [count, documents] : made)
+                (void)platform::FileManager::removeItem(documents.substr(0, documents.rfind('/')));
+        });
+    }
+    return made.emplace(records, documents).first->second;
 }
 
 std::function<void()> homeWithLibrary(int records)
 {
     const std::string& library = libraryOf(records);
     return [library] {
-        const std::string target = platform::Folders::documents() + "/" + kLibraryFile;
-        const std::string copy = "cp '" + library + "' '" + target + "'";
+        const std::string documents = platform::Folders::documents();
+        const std::string copy = "cp -al '" + library + "/.' '" + documents + "/'";
         [[maybe_unused]] const int copied = std::system(copy.c_str());
     };
 }
@@ -180,7 +192,7 @@ const std::vector<bench::Goal> kGoals {
         "start with 100,000 records: at most 1.2x the empty library's" },
     { "LibrarySearch/100000/iterations:1", "median_ms", bench::GoalKind::Counter, 16,
         "search, a key at 100,000 records, median: at most 16 ms" },
-    { "LibrarySearch/100000/iterations:1", "p95_ms", bench::GoalKind::Counter, 33, "search, a key at 100,000 records, p95: at most 33 ms" },
+    { "LibrarySearch/100000/iterations:1", "p95_ms", bench::GoalKind::Counter, 16, "search, a key at 100,000 records, p95: at most 16 ms" },
     { "LibraryStart/100/iterations:1/manual_time", "LibraryStart/0/iterations:1/manual_time", bench::GoalKind::TimeRatio, 1.2,
         "quick run: start with 100 records beside the empty library's" },
 };

@@ -214,26 +214,45 @@ std::shared_ptr<ScrollView> Launcher::rowForTable(const std::string& table) cons
     return nullptr;
 }
 
-void Launcher::takeImageBackupElsewhere(
-    const std::string& relativePath, std::weak_ptr<const void> guard, std::function<void(std::shared_ptr<Image>)> done)
+std::shared_ptr<Image> Launcher::placeholderPicture()
 {
-    Image::loadElsewhere(
-        path::appendingPathComponent(Folders::documents(), relativePath), PictureUse::Icon, std::move(guard), std::move(done));
+    return launcherPlaceholderThumbnail();
 }
 
-// The icon's frame follows its picture: it grows or shrinks to it in place when it comes.
-void Launcher::showPictureWhenDecoded(const std::string& identifier, const std::string& title, const std::shared_ptr<ThumbImageView>& icon,
-    const std::shared_ptr<ImageView>& image)
+std::optional<std::string> Launcher::picturePath(const std::string& identifier)
 {
     auto thumbnail = library::thumbnailPath(identifier);
-    if (!thumbnail) {
-        platform::log(format("Missing icon picture for %@: showing a placeholder", title));
+    if (!thumbnail)
+        return std::nullopt;
+    return path::appendingPathComponent(Folders::documents(), *thumbnail);
+}
+
+namespace {
+
+// The icon's frame follows its picture: it grows or shrinks to it in place.
+void fitIconToPicture(ThumbImageView& icon, ImageView& image, std::shared_ptr<const Image> picture)
+{
+    const Size size = picture->size();
+    image.setImage(std::move(picture));
+    image.setFrame(Rect(15, 15, size.width, size.height));
+    const Size iconSize { size.width + kIconExtraWidth, size.height + kIconExtraHeight };
+    icon.setFrame(Rect(icon.frame().origin, iconSize));
+    icon.setHome(Rect(icon.home().origin, iconSize));
+}
+
+}
+
+void Launcher::showPictureWhenDecoded(
+    const std::string& path, const std::string& title, const std::shared_ptr<ThumbImageView>& icon, const std::shared_ptr<ImageView>& image)
+{
+    if (auto kept = m_thumbnails.kept(path)) {
+        fitIconToPicture(*icon, *image, kept);
         return;
     }
     std::weak_ptr<ThumbImageView> weakIcon = icon;
     std::weak_ptr<ImageView> weakImage = image;
     std::shared_ptr<const Image> placeholder = image->image();
-    takeImageBackupElsewhere(*thumbnail, weakImage, [weakIcon, weakImage, title, placeholder](std::shared_ptr<Image> decoded) {
+    m_thumbnails.decode(path, weakImage, [weakIcon, weakImage, title, placeholder](std::shared_ptr<Image> decoded) {
         auto icon = weakIcon.lock();
         auto image = weakImage.lock();
         if (!icon || !image)
@@ -244,12 +263,7 @@ void Launcher::showPictureWhenDecoded(const std::string& identifier, const std::
             platform::log(format("Missing icon picture for %@: showing a placeholder", title));
             return;
         }
-        const Size size = picture->size();
-        image->setImage(picture);
-        image->setFrame(Rect(15, 15, size.width, size.height));
-        const Size iconSize { size.width + kIconExtraWidth, size.height + kIconExtraHeight };
-        icon->setFrame(Rect(icon->frame().origin, iconSize));
-        icon->setHome(Rect(icon->home().origin, iconSize));
+        fitIconToPicture(*icon, *image, picture);
     });
 }
 
@@ -438,7 +452,10 @@ std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(
     auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
     image->setImage(picture);
     icon->addSubview(image);
-    showPictureWhenDecoded(identifier, record.title.value_or(std::string()), icon, image);
+    if (auto path = picturePath(identifier))
+        showPictureWhenDecoded(*path, record.title.value_or(std::string()), icon, image);
+    else
+        platform::log(format("Missing icon picture for %@: showing a placeholder", record.title.value_or(std::string())));
 
     // An icon built while the rows are edited shows its delete button like the others.
     const bool editable = libraryTable && m_editingIcons && record.isEditable;

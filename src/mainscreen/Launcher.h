@@ -12,6 +12,7 @@
 
 #include "library/LumoItem.h"
 #include "mainscreen/LauncherRoles.h"
+#include "mainscreen/LauncherThumbnails.h"
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TextField.h"
@@ -113,10 +114,6 @@ public:
     // visited.
     static std::vector<std::string> segmentTitles();
     static std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
-    // The same picture decoded on a worker; `done` gets it (null when unreadable) on this
-    // run loop while `guard` lives.
-    static void takeImageBackupElsewhere(
-        const std::string& relativePath, std::weak_ptr<const void> guard, std::function<void(std::shared_ptr<platform::Image>)> done);
     // A record's icon picture, or a placeholder card when its thumbnail is missing.
     static std::shared_ptr<platform::Image> iconPicture(const LumoItem& record);
     // The name field under an icon, showing the start of the title.
@@ -221,7 +218,13 @@ private:
     std::shared_ptr<ThumbImageView> addRowIcon(platform::ScrollView& row, const RowIcons& icons, long place);
     // The row's records changed (renumbered, one deleted) while its icons stay.
     void setRowRecords(const std::shared_ptr<platform::ScrollView>& row, std::vector<LumoItem> records);
-    static void showPictureWhenDecoded(const std::string& identifier, const std::string& title, const std::shared_ptr<ThumbImageView>& icon,
+    // The grey card an icon shows until its picture is decoded, or when it has none.
+    static std::shared_ptr<platform::Image> placeholderPicture();
+    // The full path of a record's picture file; nothing for an identifier of no item folder.
+    static std::optional<std::string> picturePath(const std::string& identifier);
+    // Shows the picture of the file at `path` in the icon once it is decoded (on a worker,
+    // once: the pictures are kept); the icon's frame follows the picture.
+    void showPictureWhenDecoded(const std::string& path, const std::string& title, const std::shared_ptr<ThumbImageView>& icon,
         const std::shared_ptr<platform::ImageView>& image);
     std::shared_ptr<ThumbImageView> makeRowIcon(
         const LumoItem& record, const std::string& table, double x, const platform::DateFormatter& dates);
@@ -267,6 +270,7 @@ private:
     std::vector<LumoItem> m_records;
     std::shared_ptr<ThumbImageViewDelegate> m_iconDelegate;
     std::map<const platform::ScrollView*, RowIcons> m_rowIcons;
+    LauncherThumbnails m_thumbnails;
     std::shared_ptr<platform::ScrollViewDelegate> m_rowScrolling;
     bool m_dragged { false };
     float m_autoscrollDistance { 0 };

@@ -14,6 +14,7 @@
 #include "library/ItemFolders.h"
 
 #include "platform/foundation/DateFormat.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Accessibility.h"
@@ -76,24 +77,27 @@ bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std:
     double x = 0;
     const DateFormatter dates = documentDateFormatter();
     for (const LumoItem& record : m_records) {
-        std::shared_ptr<Image> picture;
-        if (auto thumbnail = library::thumbnailPath(record.kUUID.value_or(std::string())))
-            picture = takeImageBackup(*thumbnail);
-        if (!picture)
+        // A record without a picture file shows no icon. A picture decoded for an earlier
+        // key shows at once; any other is decoded on a worker, behind a placeholder of the
+        // library's picture size, so that no key waits for pictures.
+        const std::string identifier = record.kUUID.value_or(std::string());
+        auto path = picturePath(identifier);
+        if (!path || !FileManager::fileExists(*path))
             continue;
-        const Size size = picture->size();
+        const Size size { 230, 240 };
         const Rect frame(x, 0, size.width + 15, size.height + 55);
         auto icon = std::make_shared<ThumbImageView>(frame);
+        icon->setHome(frame);
         auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
-        image->setImage(picture);
+        image->setImage(placeholderPicture());
         icon->addSubview(image);
+        showPictureWhenDecoded(*path, record.title.value_or(std::string()), icon, image);
         icon->setType(record.kType.value_or(std::string()));
         icon->setIsEditable(false);
         icon->setUserInteractionEnabled(true);
         icon->setDelegate(iconDelegate());
         icon->setImageName(record.kUUID.value_or(std::string()));
         icon->setTag(record.orderIndex);
-        icon->setHome(frame);
         icon->nameForScreenReader(record.title.value_or(std::string()));
 
         const bool isDocument = record.kType == std::optional<std::string>(kTypeScribel);
@@ -115,7 +119,7 @@ bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std:
         if (isDocument)
             addDocumentDetails(*icon, record, 45, std::nullopt, dates);
         row->addSubview(icon);
-        x += frame.width();
+        x += icon->frame().width();
     }
     row->setContentSize(Size { x, 230 });
     return true;
