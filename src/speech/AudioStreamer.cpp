@@ -20,6 +20,7 @@
 #include <map>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform::audio;
@@ -360,6 +361,9 @@ void AudioStreamer::handlePropertyReady()
         if (failStep("AudioQueueAllocateBuffer", queue->allocateBuffer(kAQBufSize, &buffer)))
             return;
     }
+    // The silence the encoder put in front of the voice is left out of the first buffer.
+    AudioFilePacketTableInfo packetTable;
+    m_primingFramesToTrim = m_audioFileStream->packetTableInfo(packetTable) == noErr ? std::uint32_t(std::max(0, packetTable.mPrimingFrames)) : 0;
     std::vector<std::uint8_t> cookie;
     if (m_audioFileStream->magicCookie(cookie) == noErr && !cookie.empty()) {
         OSStatus set = queue->setMagicCookie(cookie);
@@ -453,7 +457,8 @@ void AudioStreamer::enqueueBuffer()
     }
     AudioQueueBuffer* buffer = m_audioQueueBuffer[m_fillBufferIndex];
     buffer->mAudioDataByteSize = m_bytesFilled;
-    OSStatus status = m_audioQueue->enqueueBuffer(buffer, m_packetsFilled, m_packetsFilled ? m_packetDescs.get() : nullptr);
+    OSStatus status = m_audioQueue->enqueueBufferWithParameters(
+        buffer, m_packetsFilled, m_packetsFilled ? m_packetDescs.get() : nullptr, std::exchange(m_primingFramesToTrim, 0));
     if (status != noErr) {
         platform::log(statusLine("AudioQueueEnqueueBuffer", status));
         m_failed = true;

@@ -127,6 +127,8 @@ private:
     std::uint32_t m_fillBufferIndex { 0 };
     std::uint32_t m_bytesFilled { 0 };
     std::uint32_t m_packetsFilled { 0 };
+    // Frames of the encoder's priming still to leave out, taken by the first buffer queued.
+    std::uint32_t m_primingFramesToTrim { 0 };
     std::array<bool, kNumAQBufs> m_inuse {};
 
     // Flags written and read by the three threads.

@@ -1,5 +1,7 @@
 #include "speechservice/Synthesizer.h"
 
+#include "speechservice/EncoderDelayFrame.h"
+
 #include "platform/foundation/Text.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -141,10 +143,13 @@ void Synthesizer::make(Job& job)
     lame_set_mode(encoding.encoder, MONO);
     lame_set_brate(encoding.encoder, kMP3BitRate);
     lame_set_quality(encoding.encoder, 5);
-    // A plain stream of frames: no tag frame to rewrite at the end, no ID3 tag.
+    // A stream of frames sent as they are made: no tag frame to rewrite at the end, no ID3
+    // tag. It opens on a frame that says how much silence the encoder puts in front, so
+    // that the player starts at the voice.
     lame_set_bWriteVbrTag(encoding.encoder, 0);
     lame_set_write_id3tag_automatic(encoding.encoder, 0);
-    if (lame_init_params(encoding.encoder) < 0) {
+    if (lame_init_params(encoding.encoder) < 0
+        || !job.sound->append(encoderDelayFrame(m_sampleRate, lame_get_encoder_delay(encoding.encoder), get_lame_very_short_version()))) {
         lame_close(encoding.encoder);
         job.sound->finish(false);
         return;

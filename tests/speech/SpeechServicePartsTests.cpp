@@ -4,10 +4,13 @@
 #include "speechservice/Synthesizer.h"
 #include "speechservice/VoiceMap.h"
 
+#include "platform/audio/AudioFileStream.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace speechservice;
 
@@ -121,6 +124,50 @@ TEST(SpeechServiceSounds, SoundsAreNamedByTheServiceAndRemovedAfterTheirLifetime
     }
     EXPECT_EQ(platform::FileManager::contentsOfDirectory(folder).value(), std::vector<std::string> { "notes.txt" })
         << "the service removes its sounds when it ends";
+}
+
+// A sound opens on a frame that names the encoder's delay, which the file-stream parser
+// reads as the priming to leave out; the frame itself is no packet, and every other frame is.
+TEST(SpeechServiceSounds, ASoundNamesTheSilenceTheEncoderPutInFront)
+{
+    const std::string folder = platform::Folders::temporary() + "/sounds-priming";
+    (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
+    SoundStore store(folder);
+    Synthesizer synthesizer;
+    ASSERT_TRUE(synthesizer.start().ok());
+    auto sound = store.create();
+    ASSERT_TRUE(sound);
+    ASSERT_TRUE(synthesizer.enqueue(sound, "Good morning.", chooseVoice("EnglishUs", "Susan", "40")));
+    Sound::Progress progress;
+    for (int wait = 0; wait < 600 && !progress.complete; ++wait)
+        progress = sound->waitBeyond(progress.size, std::chrono::milliseconds(100));
+    ASSERT_TRUE(progress.complete && !progress.failed);
+    synthesizer.stop();
+    auto bytes = platform::FileManager::readData(sound->path());
+    ASSERT_TRUE(bytes.ok());
+
+    using namespace platform::audio;
+    std::unique_ptr<AudioFileStream> stream;
+    std::optional<AudioFilePacketTableInfo> table;
+    std::size_t packets = 0;
+    ASSERT_EQ(AudioFileStream::open(
+                  kAudioFileMP3Type,
+                  [&](AudioFileStream& parser, FourCharCode property) {
+                      AudioFilePacketTableInfo info;
+                      if (property == kAudioFileStreamProperty_ReadyToProducePackets && parser.packetTableInfo(info) == noErr)
+                          table = info;
+                  },
+                  [&](std::uint32_t, std::uint32_t count, const void*, const AudioStreamPacketDescription*) { packets += count; }, stream),
+        noErr);
+    ASSERT_EQ(stream->parseBytes(bytes->data(), bytes->size()), noErr);
+    ASSERT_TRUE(table.has_value());
+    // The encoder's delay at this rate (576 samples) and the decoder's (529).
+    EXPECT_EQ(table->mPrimingFrames, 576 + 529);
+    EXPECT_EQ(table->mNumberValidFrames, -1) << "the length is not known while the sound is made";
+    EXPECT_GT(packets, 10u);
+    const auto header = MpegFrameHeader::parse(bytes->data(), bytes->size());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(stream->skippedBytes(), header->frameLength()) << "only the delay's frame is no sound";
 }
 
 TEST(SpeechServiceConfig, TheApplicationsLinesAreReadBackAndBadOnesRefused)

@@ -46,6 +46,14 @@ OSStatus AudioFileStream::dataFormat(AudioStreamBasicDescription& out) const
     return noErr;
 }
 
+OSStatus AudioFileStream::packetTableInfo(AudioFilePacketTableInfo& out) const
+{
+    if (!m_packetTable)
+        return kAudioFileStreamError_ValueUnknown;
+    out = *m_packetTable;
+    return noErr;
+}
+
 OSStatus AudioFileStream::magicCookie(std::vector<std::uint8_t>& out) const
 {
     out.clear();
@@ -63,6 +71,39 @@ bool AudioFileStream::isMetadataFrame(const std::uint8_t* frame, const MpegFrame
     std::uint32_t xing = 4 + header.sideInfoLength();
     auto has = [&](std::uint32_t at, const char* tag) { return at + 4 <= length && std::memcmp(frame + at, tag, 4) == 0; };
     return has(xing, "Xing") || has(xing, "Info") || has(4 + 32, "VBRI");
+}
+
+// The encoder's tag after a Xing or Info header: its delay and padding (two 12-bit
+// numbers, 21 bytes in), to which the decoder's own delay of 529 frames is added.
+std::optional<AudioFilePacketTableInfo> AudioFileStream::encoderTag(const std::uint8_t* frame, const MpegFrameHeader& header)
+{
+    constexpr std::int32_t kDecoderDelay = 529;
+    const std::size_t length = header.frameLength();
+    std::size_t at = 4 + header.sideInfoLength();
+    if (at + 8 > length || (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0))
+        return std::nullopt;
+    const std::uint32_t flags
+        = std::uint32_t(frame[at + 4]) << 24 | std::uint32_t(frame[at + 5]) << 16 | std::uint32_t(frame[at + 6]) << 8 | frame[at + 7];
+    at += 8;
+    std::optional<std::uint32_t> frames;
+    if (flags & 1) {
+        if (at + 4 > length)
+            return std::nullopt;
+        frames = std::uint32_t(frame[at]) << 24 | std::uint32_t(frame[at + 1]) << 16 | std::uint32_t(frame[at + 2]) << 8 | frame[at + 3];
+        at += 4;
+    }
+    at += (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    if (at + 24 > length || frame[at] == 0)
+        return std::nullopt;
+    const std::int32_t delay = std::int32_t(frame[at + 21]) << 4 | frame[at + 22] >> 4;
+    const std::int32_t padding = (std::int32_t(frame[at + 22]) & 0x0F) << 8 | frame[at + 23];
+    AudioFilePacketTableInfo info;
+    info.mPrimingFrames = delay + kDecoderDelay;
+    info.mRemainderFrames = std::max(0, padding - kDecoderDelay);
+    if (frames && *frames)
+        info.mNumberValidFrames = std::max<std::int64_t>(
+            0, std::int64_t(*frames) * header.samplesPerFrame() - info.mPrimingFrames - info.mRemainderFrames);
+    return info;
 }
 
 OSStatus AudioFileStream::parseBytes(const void* data, std::size_t length, std::uint32_t flags)
@@ -192,6 +233,8 @@ OSStatus AudioFileStream::parseBuffered(std::vector<std::uint8_t>& out, std::vec
         m_junkRun = 0;
         m_atStart = false;
         bool metadata = !m_first && isMetadataFrame(at, *header);
+        if (metadata)
+            m_packetTable = encoderTag(at, *header);
         if (!m_first) {
             m_first = header;
             m_ready = true;

@@ -6,7 +6,8 @@
 // listener that it is ready to produce packets (its data format is known then).
 //
 // MPEG layer III is the format understood: an ID3v2 tag in front is skipped (its size
-// only counted, never buffered), a Xing/Info/VBRI header frame is metadata and no packet,
+// only counted, never buffered), a Xing/Info/VBRI header frame is metadata and no packet
+// (the encoder's tag in it tells the priming and remainder frames, the packet table),
 // frames of any bit rate (constant or variable) are packets. Junk between frames is
 // skipped by looking for the next header that agrees with the stream, but never more than
 // kMaxJunkBytes in a row: past that the data is not a sound and parsing fails. The parser
@@ -30,7 +31,17 @@ namespace platform::audio {
 
 inline constexpr FourCharCode kAudioFileStreamProperty_ReadyToProducePackets = fourCC("redy");
 inline constexpr FourCharCode kAudioFileStreamProperty_DataFormat = fourCC("dfmt");
+inline constexpr FourCharCode kAudioFileStreamProperty_PacketTableInfo = fourCC("pnfo");
 inline constexpr std::uint32_t kAudioFileStreamParseFlag_Discontinuity = 1;
+
+// Of the decoded frames, the first mPrimingFrames are the encoder's and decoder's delay and
+// the last mRemainderFrames padding; mNumberValidFrames is the rest, -1 when not known (a
+// stream sent while it is made).
+struct AudioFilePacketTableInfo {
+    std::int64_t mNumberValidFrames { -1 };
+    std::int32_t mPrimingFrames { 0 };
+    std::int32_t mRemainderFrames { 0 };
+};
 
 class AudioFileStream {
 public:
@@ -49,6 +60,9 @@ public:
     bool readyToProducePackets() const { return m_ready; }
     // The stream's format: known once ready.
     OSStatus dataFormat(AudioStreamBasicDescription& out) const;
+    // The packet table from the encoder's tag in the stream's first frame: known once
+    // ready, kAudioFileStreamError_ValueUnknown when the stream has no such tag.
+    OSStatus packetTableInfo(AudioFilePacketTableInfo& out) const;
     // MP3 carries no magic cookie: kAudioFileStreamError_ValueUnknown.
     OSStatus magicCookie(std::vector<std::uint8_t>& out) const;
     // The largest packet seen so far (or the format's upper bound before any).
@@ -68,6 +82,7 @@ private:
     // when the buffered bytes do not start with one.
     std::optional<OSStatus> skipLeadingTag(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs);
     bool isMetadataFrame(const std::uint8_t* frame, const MpegFrameHeader& header) const;
+    static std::optional<AudioFilePacketTableInfo> encoderTag(const std::uint8_t* frame, const MpegFrameHeader& header);
 
     PropertyListener m_listener;
     PacketsCallback m_packets;
@@ -75,6 +90,7 @@ private:
     bool m_parsing { false };
     std::deque<Piece> m_deferred;
     std::optional<MpegFrameHeader> m_first;
+    std::optional<AudioFilePacketTableInfo> m_packetTable;
     bool m_ready { false };
     bool m_atStart { true };
     bool m_closed { false };

@@ -159,6 +159,8 @@ public:
     std::unique_ptr<Mp3Decoding> decoder;
     long decodedRate { 0 };
     int decodedChannels { 0 };
+    // Decoded frames still to be left out (the buffers' trims not yet taken).
+    std::uint64_t framesToTrim { 0 };
 
     // Guarded by mutex, as the core's state.
     std::vector<AudioQueueBuffer*> dropped;
@@ -247,6 +249,12 @@ void AudioQueue::Engine::process(AudioQueueBuffer* buffer)
     } else {
         auto begin = reinterpret_cast<const std::int16_t*>(buffer->storage.data());
         samples.assign(begin, begin + buffer->mAudioDataByteSize / sizeof(std::int16_t));
+    }
+    framesToTrim += buffer->trimFramesAtStart;
+    if (framesToTrim) {
+        const std::size_t cut = std::min<std::uint64_t>(framesToTrim, samples.size() / channels);
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(cut * channels));
+        framesToTrim -= cut;
     }
     writeSamples(samples, rate, channels);
 }
@@ -350,6 +358,12 @@ OSStatus AudioQueue::freeBuffer(AudioQueueBuffer* buffer)
 
 OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs)
 {
+    return enqueueBufferWithParameters(buffer, numPacketDescs, descs, 0);
+}
+
+OSStatus AudioQueue::enqueueBufferWithParameters(
+    AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs, std::uint32_t trimFramesAtStart)
+{
     std::lock_guard lock(m_engine->mutex);
     Engine& e = *m_engine;
     if (e.disposed)
@@ -368,6 +382,7 @@ OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPa
     }
     buffer->packetDescriptions.assign(descs, descs + numPacketDescs);
     buffer->mPacketDescriptionCount = numPacketDescs;
+    buffer->trimFramesAtStart = trimFramesAtStart;
     e.buffers.queued.push_back(buffer);
     e.wake.notify_all();
     return noErr;

@@ -34,6 +34,7 @@ struct AudioQueueBuffer {
 
     std::vector<std::uint8_t> storage;
     std::vector<AudioStreamPacketDescription> packetDescriptions;
+    std::uint32_t trimFramesAtStart { 0 };
 };
 
 inline constexpr FourCharCode kAudioQueueProperty_IsRunning = fourCC("aqrn");
@@ -53,6 +54,11 @@ public:
     OSStatus allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** out);
     OSStatus freeBuffer(AudioQueueBuffer* buffer);
     OSStatus enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs);
+    // The same, leaving out the first `trimFramesAtStart` frames of the buffer's sound (an
+    // encoder's priming). Frames the decoder has not given out for this buffer yet (it
+    // holds some back) come off the sound that follows.
+    OSStatus enqueueBufferWithParameters(
+        AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs, std::uint32_t trimFramesAtStart);
 
     OSStatus start();
     OSStatus pause();

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,25 @@ Bytes xingFrame()
 {
     Bytes frame = silentFrame();
     std::memcpy(frame.data() + 4 + 17, "Xing", 4);
+    return frame;
+}
+
+// An Info frame with an encoder's tag after the given optional fields: its delay and
+// padding.
+Bytes infoFrame(std::uint32_t flags, int delay, int padding)
+{
+    Bytes frame = silentFrame();
+    std::size_t at = 4 + 17;
+    std::memcpy(frame.data() + at, "Info", 4);
+    frame[at + 7] = std::uint8_t(flags);
+    at += 8;
+    if (flags & 1)
+        frame[at + 3] = 100; // 100 frames
+    at += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    std::memcpy(frame.data() + at, "LAME3.100", 9);
+    frame[at + 21] = std::uint8_t(delay >> 4);
+    frame[at + 22] = std::uint8_t((delay & 0xF) << 4 | padding >> 8);
+    frame[at + 23] = std::uint8_t(padding & 0xFF);
     return frame;
 }
 
@@ -123,6 +144,48 @@ TEST(AudioFileStream, FindsLayerThreePacketsAcrossTagsJunkAndPieces)
             EXPECT_EQ(outcome.format.mFormatID, kAudioFormatMPEGLayer3);
             EXPECT_EQ(outcome.format.mSampleRate, 44100.0);
             EXPECT_EQ(outcome.format.mFramesPerPacket, 1152u);
+        }
+    }
+}
+
+// The encoder's tag tells how many decoded frames are its delay (with the decoder's 529)
+// and its padding; without a tag the packet table is unknown.
+TEST(AudioFileStream, TheEncodersTagGivesThePacketTable)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<AudioFilePacketTableInfo> table;
+    };
+    const Case cases[] = {
+        { "delay only, length unknown", infoFrame(0, 576, 0) + silentFrame(), AudioFilePacketTableInfo { -1, 1105, 0 } },
+        { "every field before the tag", infoFrame(15, 576, 1000) + silentFrame(),
+            AudioFilePacketTableInfo { 100 * 1152 - 1105 - 471, 1105, 471 } },
+        { "a Xing frame without a tag", xingFrame() + silentFrame(), std::nullopt },
+        { "no header frame", repeat(silentFrame(), 2), std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AudioFileStream> stream;
+        std::optional<AudioFilePacketTableInfo> table;
+        bool asked = false;
+        ASSERT_EQ(AudioFileStream::open(
+                      kAudioFileMP3Type,
+                      [&](AudioFileStream& s, FourCharCode property) {
+                          AudioFilePacketTableInfo info;
+                          asked = property == kAudioFileStreamProperty_ReadyToProducePackets;
+                          if (asked && s.packetTableInfo(info) == noErr)
+                              table = info;
+                      },
+                      [](std::uint32_t, std::uint32_t, const void*, const AudioStreamPacketDescription*) {}, stream),
+            noErr);
+        ASSERT_EQ(stream->parseBytes(c.bytes.data(), c.bytes.size()), noErr);
+        ASSERT_TRUE(asked);
+        ASSERT_EQ(table.has_value(), c.table.has_value());
+        if (table) {
+            EXPECT_EQ(table->mPrimingFrames, c.table->mPrimingFrames);
+            EXPECT_EQ(table->mRemainderFrames, c.table->mRemainderFrames);
+            EXPECT_EQ(table->mNumberValidFrames, c.table->mNumberValidFrames);
         }
     }
 }
@@ -271,6 +334,23 @@ TEST(AudioQueue, PlaysOutMetersAndStopsAtTheEnd)
     EXPECT_EQ(queue->dispose(true), noErr);
     EXPECT_TRUE(record->wasClosed());
     EXPECT_EQ(queue->start(), kAudioQueueErr_DisposalPending);
+}
+
+// A buffer's trim leaves out the first frames of the sound; a trim longer than the
+// buffer goes on into the next one.
+TEST(AudioQueue, TrimmedFramesAtTheStartAreNeverPlayed)
+{
+    auto record = std::make_shared<RecordingSink::Record>();
+    QueueEvents events;
+    auto queue = makeQueue(pcmMono(), events, record);
+    ASSERT_EQ(queue->enqueueBufferWithParameters(filledBuffer(*queue, 100, 400), 0, nullptr, 500), noErr);
+    ASSERT_EQ(queue->enqueueBuffer(filledBuffer(*queue, 200, 400), 0, nullptr), noErr);
+    EXPECT_EQ(queue->start(), noErr);
+    EXPECT_EQ(queue->stop(false), noErr);
+    ASSERT_TRUE(events.waitFor([&] { return events.running.size() == 2; }));
+    auto samples = record->samples();
+    ASSERT_EQ(samples.size(), 300u);
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 200 || s == -200; }));
 }
 
 TEST(AudioQueue, StopAtOnceHandsBackHeldBuffersAndPauseHolds)
