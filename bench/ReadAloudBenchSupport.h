@@ -1,8 +1,8 @@
 #pragma once
 
-// What the read-aloud benchmarks share: the 2,000-character text they read, and the
-// reference, how soon the synthesiser's own command line (`espeak-ng --stdout`) hands over
-// its first sound for the same text.
+// What the read-aloud benchmarks share: the 2,000-character text they read, what counts as
+// audible, and the reference, how soon the synthesiser's own command line
+// (`espeak-ng --stdout`) hands over its first audible sample for the same text.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,12 +13,22 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 extern char** environ;
 
 namespace bench {
+
+// A sample is audible from -40 dBFS: silence and the encoder's near-silent edges stay below.
+constexpr int kAudibleLevel = 328;
+
+inline bool audible(std::int16_t sample)
+{
+    return std::abs(int(sample)) >= kAudibleLevel;
+}
 
 inline std::string twoThousandCharacters()
 {
@@ -31,8 +41,9 @@ inline std::string twoThousandCharacters()
     return text.substr(0, 2000);
 }
 
-// Seconds from starting `espeak-ng --stdout` to the first bytes of sound past the WAV
-// header on its output; nothing when it could not run.
+// Seconds from starting `espeak-ng --stdout` to the arrival of its first audible sample on
+// its output (16-bit samples past the 44-byte WAV header); nothing when it could not run or
+// gave nothing audible.
 inline std::optional<double> espeakFirstSound(const std::string& text)
 {
     using Clock = std::chrono::steady_clock;
@@ -54,19 +65,24 @@ inline std::optional<double> espeakFirstSound(const std::string& text)
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     std::optional<double> seconds;
-    std::size_t received = 0;
+    std::string received;
+    std::size_t checked = kWavHeaderBytes;
     char chunk[4096];
-    while (spawned == 0) {
+    while (spawned == 0 && !seconds) {
         pollfd readable { pipeEnds[0], POLLIN, 0 };
         if (::poll(&readable, 1, 10000) <= 0)
             break;
         const ssize_t count = ::read(pipeEnds[0], chunk, sizeof chunk);
         if (count <= 0)
             break;
-        received += std::size_t(count);
-        if (received > kWavHeaderBytes) {
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            break;
+        received.append(chunk, std::size_t(count));
+        for (; checked + 2 <= received.size(); checked += 2) {
+            const auto low = std::uint8_t(received[checked]);
+            const auto high = std::uint8_t(received[checked + 1]);
+            if (audible(std::int16_t(std::uint16_t(low | high << 8)))) {
+                seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                break;
+            }
         }
     }
     ::close(pipeEnds[0]);

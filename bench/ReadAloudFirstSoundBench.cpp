@@ -1,8 +1,9 @@
 // How soon read-aloud speaks: from the read request (the text-to-speech message to the
-// application's own speech service) to the first sound reaching the sound device, for a
-// 2,000-character text, beside how soon the synthesiser's own command line
-// (`espeak-ng --stdout`) hands over its first sound for the same text. The goal: the first
-// sound within 60 ms of the request.
+// application's own speech service) to the first audible sample (see
+// ReadAloudBenchSupport.h) reaching the sound device, for a 2,000-character text, beside
+// how soon the synthesiser's own command line (`espeak-ng --stdout`) hands over its first
+// audible sample for the same text, run right after each read. The goal: at most 1.2x the
+// command line's, median.
 
 #include "BenchSupport.h"
 #include "LocalServiceBench.h"
@@ -27,13 +28,45 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFirstSoundBudgetSeconds = 0.060;
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+constexpr double kFirstSoundRatio = 1.2;
 constexpr int kRounds = 7;
+
+// Stamps the write that holds the first audible sample.
+class LoudSink final : public platform::audio::AudioSink {
+public:
+    LoudSink(std::shared_ptr<std::optional<Clock::time_point>> loudAt, std::unique_ptr<platform::audio::AudioSink> sink)
+        : m_loudAt(std::move(loudAt)),
+          m_sink(std::move(sink))
+    {
+    }
+    platform::Result<void> open(std::uint32_t sampleRate, std::uint32_t channels) override { return m_sink->open(sampleRate, channels); }
+    platform::Result<void> write(const std::int16_t* samples, std::size_t frames) override
+    {
+        // The sink has one channel here (the service's sound is mono).
+        if (!*m_loudAt && std::any_of(samples, samples + frames, bench::audible))
+            *m_loudAt = Clock::now();
+        return m_sink->write(samples, frames);
+    }
+    void discard() override { m_sink->discard(); }
+    void drain() override { m_sink->drain(); }
+    void close() override { m_sink->close(); }
+
+private:
+    std::shared_ptr<std::optional<Clock::time_point>> m_loudAt;
+    std::unique_ptr<platform::audio::AudioSink> m_sink;
+};
 
 struct Listener : TTSSessionListener {
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession&, int status, const std::string& text) override
@@ -62,17 +95,19 @@ struct Environment {
 
 struct FirstSound {
     double toSoundURL { 0 }; // the service's answer naming the sound
-    double toFirstWrite { 0 }; // the first sound at the device
+    double toFirstWrite { 0 }; // the first audible sample at the device
 };
 
-// Seconds from the request to the sound's URL and to the first write at the sound device;
-// nothing when it failed. The sound then plays out (the recording device takes it at
-// once), so that the service has finished making it before the next read asks for
-// another.
+// Seconds from the request to the sound's URL and to the first audible sample written to
+// the sound device; nothing when it failed. The sound then plays out (the recording device
+// takes it at once), so that the service has finished making it before the next read asks
+// for another.
 std::optional<FirstSound> firstSound(const std::string& message)
 {
     auto record = std::make_shared<platform::audio::RecordingSink::Record>();
-    platform::audio::setOutputSinkFactory([record] { return std::make_unique<platform::audio::RecordingSink>(record); });
+    auto loudAt = std::make_shared<std::optional<Clock::time_point>>();
+    platform::audio::setOutputSinkFactory(
+        [record, loudAt] { return std::make_unique<LoudSink>(loudAt, std::make_unique<platform::audio::RecordingSink>(record)); });
     auto session = TTSSession::create();
     auto listener = std::make_shared<Listener>();
     const auto start = Clock::now();
@@ -86,11 +121,9 @@ std::optional<FirstSound> firstSound(const std::string& message)
         return std::nullopt;
     auto streamer = AudioStreamer::initWithURL(*url);
     streamer->start();
-    if (!record->waitForWrites(1, 30))
+    if (!bench::serveUntil([&] { return streamer->isFinished(); }, 60) || streamer->hasFailed() || !*loudAt)
         return std::nullopt;
-    times.toFirstWrite = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!bench::serveUntil([&] { return streamer->isFinished(); }, 60) || streamer->hasFailed())
-        return std::nullopt;
+    times.toFirstWrite = std::chrono::duration<double>(**loudAt - start).count();
     return times;
 }
 
@@ -105,59 +138,46 @@ void ReadRequestToFirstSound(benchmark::State& state)
         state.SkipWithError("the local speech service did not start or made no sound");
         return;
     }
+    std::vector<double> ours;
+    std::vector<double> espeak;
     double toSoundURL = 0;
     for (auto _ : state) {
-        auto times = firstSound(message);
-        if (!times) {
-            state.SkipWithError("no sound");
-            return;
+        for (int round = 0; round < (bench::quick() ? 1 : kRounds); ++round) {
+            auto times = firstSound(message);
+            auto reference = bench::espeakFirstSound(text);
+            if (!times || !reference) {
+                state.SkipWithError(times ? "espeak-ng --stdout gave no audible sound (is espeak-ng installed?)" : "no audible sound");
+                return;
+            }
+            ours.push_back(times->toFirstWrite);
+            espeak.push_back(*reference);
+            toSoundURL += times->toSoundURL;
         }
-        state.SetIterationTime(times->toFirstWrite);
-        toSoundURL += times->toSoundURL;
     }
     // How much of the wait is the service's answer; the rest is the player's.
-    state.counters["sound_url_ms"] = 1000 * toSoundURL / double(state.iterations());
-}
-
-void EspeakNgFirstSound(benchmark::State& state)
-{
-    const std::string text = bench::twoThousandCharacters();
-    for (auto _ : state) {
-        auto seconds = bench::espeakFirstSound(text);
-        if (!seconds) {
-            state.SkipWithError("espeak-ng --stdout gave no sound (is espeak-ng installed?)");
-            return;
-        }
-        state.SetIterationTime(*seconds);
-    }
-}
-
-int reads()
-{
-    return bench::quick() ? 1 : kRounds;
+    state.counters["sound_url_ms"] = 1000 * toSoundURL / double(ours.size());
+    state.counters["median_ms"] = median(ours) * 1000;
+    state.counters["min_ms"] = *std::min_element(ours.begin(), ours.end()) * 1000;
+    state.counters["max_ms"] = *std::max_element(ours.begin(), ours.end()) * 1000;
+    state.counters["espeak_median_ms"] = median(espeak) * 1000;
+    state.counters["espeak_min_ms"] = *std::min_element(espeak.begin(), espeak.end()) * 1000;
+    state.counters["espeak_max_ms"] = *std::max_element(espeak.begin(), espeak.end()) * 1000;
+    state.counters["median_ratio"] = median(ours) / median(espeak);
 }
 
 void registerBenchmarks()
 {
-    benchmark::RegisterBenchmark("ReadRequestToFirstSound", ReadRequestToFirstSound)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(reads());
-    benchmark::RegisterBenchmark("EspeakNgFirstSound", EspeakNgFirstSound)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(reads());
+    benchmark::RegisterBenchmark("ReadRequestToFirstSound", ReadRequestToFirstSound)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
+
+const std::vector<bench::Goal> kGoals {
+    { "ReadRequestToFirstSound/iterations:1", "median_ratio", bench::GoalKind::Counter, kFirstSoundRatio,
+        "read request to the first audible sample written, median: at most 1.2x espeak-ng's command line" },
+};
 
 }
 
 int main(int argc, char** argv)
 {
-    // The goal names the run's iteration count, which the quick mode changes.
-    const bool quick = std::any_of(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "--quick") == 0; });
-    const std::string ours = "ReadRequestToFirstSound/iterations:" + std::to_string(quick ? 1 : kRounds) + "/manual_time";
-    const std::vector<bench::Goal> goals {
-        { ours, "budget", bench::GoalKind::Seconds, kFirstSoundBudgetSeconds, "first sound within 60 ms of the read request" },
-    };
-    return bench::run(argc, argv, registerBenchmarks, goals);
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
 }

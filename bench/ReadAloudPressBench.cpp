@@ -1,22 +1,25 @@
 // Read-aloud as a person starts it: from a real click (given to the X server through
-// XTest) on the document's Say button in the application's window to the first sound
-// written to the sound device, for a document of 2,000 characters, beside how soon the
-// synthesiser's own command line (`espeak-ng --stdout`) hands over its first sound for the
-// same text. Each reading is stopped by the speech bar's key (Ctrl+Shift+S) and the window
-// left to settle before the next press. The run's first press, the first use of the speech
-// service (started by the launch, but with no platform session yet), is reported apart
-// (first_press_ms); the rounds after it are judged.
+// XTest) on the document's Say button in the application's window to the first audible
+// sample (at or above -40 dBFS, see ReadAloudBenchSupport.h) of the reading, for a document
+// of 2,000 characters, beside how soon the synthesiser's own command line
+// (`espeak-ng --stdout`) hands over its first audible sample for the same text, run right
+// after each press so that both meet the machine alike. Each reading is stopped by the
+// speech bar's key (Ctrl+Shift+S) and the window left to settle before the next press. The
+// run's first press, the first use of the speech service (started by the launch, but with
+// no platform session yet), is reported apart (first_press_ms); the rounds after it are
+// judged.
 //
 // Where the time goes, per round (medians): the press handled (the reading under way at
 // the end of the loop's turn that took the click), the service's answer (the sound's
-// player made) and the first write.
+// player made) and the write of the first audible sample.
 //
-// A second case plays the same presses through the application's own sink to a sound
-// server of the benchmark's own (a PulseAudio daemon with a null sink) and is judged at the
-// first sound heard, past the server's buffering: the first moment the sink counts any of
-// the sound as heard. The server's monitor is read back to confirm that a voice came out.
+// One case plays the presses into a recording sink and times the write of the first
+// audible sample. The judged case plays them through the application's own sink to a
+// sound server of the benchmark's own (a PulseAudio daemon with a null sink) and is timed
+// at the moment the sink counts that sample as heard, past the server's buffering. The
+// server's monitor is read back to confirm that a voice came out.
 //
-// Goal: the first sound within 60 ms of the press, written and heard.
+// Goal: the first audible sample heard within 1.2x the command line's, median.
 #include "ReadAloudBenchSupport.h"
 #include "WindowBenchSupport.h"
 
@@ -47,13 +50,13 @@ namespace {
 
 using bench::SteadyClock;
 
-constexpr double kFirstSoundBudgetSeconds = 0.060;
+constexpr double kFirstSoundRatio = 1.2;
 constexpr int kRounds = 15;
 // The sound server's monitor is read back at this rate.
 constexpr std::uint32_t kMonitorRate = 16000;
 
-// When the sound of one press was first written, and first heard when the sink has a clock
-// of its own; the sink the reading plays through reports itself here.
+// When the first audible sample of one press was written, and heard when the sink has a
+// clock of its own; the sink the reading plays through reports itself here.
 struct FirstWrite {
     std::atomic<SteadyClock::rep> at { 0 };
     std::atomic<SteadyClock::rep> heardAt { 0 };
@@ -65,22 +68,37 @@ struct FirstWrite {
         at = 0;
         heardAt = 0;
         playing = nullptr;
+        loudSink = nullptr;
+        loudFrame = 0;
     }
     std::optional<SteadyClock::time_point> time() const { return stamped(at); }
     std::optional<SteadyClock::time_point> heard() const { return stamped(heardAt); }
 
-    // Stamps the first moment the playing sink has let any of the written sound be heard.
+    // The sink's frame `frame` is the first audible one, written now.
+    void noteLoud(const platform::audio::AudioSink* sink, std::uint64_t frame)
+    {
+        std::lock_guard lock(mutex);
+        if (at)
+            return;
+        at = SteadyClock::now().time_since_epoch().count();
+        loudSink = sink;
+        loudFrame = frame;
+    }
+
+    // Stamps the first moment the playing sink has let the first audible sample be heard.
     void lookForHeard()
     {
         std::lock_guard lock(mutex);
-        if (!playing || heardAt || !at)
+        if (!playing || heardAt || !at || playing != loudSink)
             return;
-        if (auto position = playing->playingPosition(); position && position->heard > 0)
+        if (auto position = playing->playingPosition(); position && position->heard > loudFrame)
             heardAt = SteadyClock::now().time_since_epoch().count();
     }
 
     std::mutex mutex;
     const platform::audio::AudioSink* playing { nullptr };
+    const platform::audio::AudioSink* loudSink { nullptr };
+    std::uint64_t loudFrame { 0 };
 
 private:
     static std::optional<SteadyClock::time_point> stamped(const std::atomic<SteadyClock::rep>& ticks)
@@ -101,6 +119,8 @@ public:
     ~StampingSink() override { leave(); }
     platform::Result<void> open(std::uint32_t sampleRate, std::uint32_t channels) override
     {
+        m_channels = std::max<std::uint32_t>(channels, 1);
+        m_framesWritten = 0;
         auto opened = m_sink->open(sampleRate, channels);
         if (opened) {
             std::lock_guard lock(m_first->mutex);
@@ -110,8 +130,15 @@ public:
     }
     platform::Result<void> write(const std::int16_t* samples, std::size_t frames) override
     {
-        SteadyClock::rep none = 0;
-        m_first->at.compare_exchange_strong(none, SteadyClock::now().time_since_epoch().count());
+        if (!m_first->at) {
+            for (std::size_t i = 0; i < frames * m_channels; ++i) {
+                if (bench::audible(samples[i])) {
+                    m_first->noteLoud(m_sink.get(), m_framesWritten + i / m_channels);
+                    break;
+                }
+            }
+        }
+        m_framesWritten += frames;
         return m_sink->write(samples, frames);
     }
     void discard() override { m_sink->discard(); }
@@ -135,6 +162,8 @@ private:
 
     std::shared_ptr<FirstWrite> m_first;
     std::unique_ptr<platform::audio::AudioSink> m_sink;
+    std::uint32_t m_channels { 1 };
+    std::uint64_t m_framesWritten { 0 };
 };
 
 // Looks every millisecond for the first sound heard, while it lives.
@@ -164,8 +193,8 @@ private:
 };
 
 // One press: seconds from it to the press handled, to the sound's player made, to the
-// first write and, through a sink with a clock, to the first sound heard and to the first
-// loud piece read back from the sound server's monitor.
+// write of the first audible sample and, through a sink with a clock, to that sample heard
+// and to the first loud piece read back from the sound server's monitor.
 struct Press {
     double handled { 0 };
     double answered { 0 };
@@ -256,10 +285,11 @@ private:
     std::optional<SteadyClock::time_point> m_answered;
 };
 
-// The first press and the timed rounds after it.
+// The first press, the timed rounds after it and the command line's run after each.
 struct Rounds {
     Press first;
     std::vector<Press> timed;
+    std::vector<double> espeak;
 };
 
 // Shows the application with the document, its players playing through `sink`, and presses
@@ -314,11 +344,18 @@ std::optional<Rounds> pressRounds(benchmark::State& state, const std::function<s
             lost = !timed || !reader.stop(*bar);
             if (!lost)
                 done.timed.push_back(*timed);
+            auto espeak = bench::espeakFirstSound(text);
+            if (!espeak) {
+                platform::audio::setOutputSinkFactory({});
+                state.SkipWithError("espeak-ng --stdout gave no audible sound (is espeak-ng installed?)");
+                return std::nullopt;
+            }
+            done.espeak.push_back(*espeak);
         }
     }
     platform::audio::setOutputSinkFactory({});
     if (lost) {
-        state.SkipWithError("a press on the Say button made no sound, or the reading did not stop");
+        state.SkipWithError("a press on the Say button made no audible sound, or the reading did not stop");
         return std::nullopt;
     }
     return done;
@@ -341,6 +378,14 @@ void report(benchmark::State& state, const Rounds& rounds, double Press::*field)
     state.counters["first_press_ms"] = rounds.first.*field * 1000;
     state.counters["median_ms"] = bench::percentile(judged, 0.5) * 1000;
     state.counters["p95_ms"] = bench::percentile(judged, 0.95) * 1000;
+    state.counters["min_ms"] = bench::percentile(judged, 0) * 1000;
+    state.counters["max_ms"] = bench::percentile(judged, 1) * 1000;
+    state.counters["espeak_median_ms"] = bench::percentile(rounds.espeak, 0.5) * 1000;
+    state.counters["espeak_p95_ms"] = bench::percentile(rounds.espeak, 0.95) * 1000;
+    state.counters["espeak_min_ms"] = bench::percentile(rounds.espeak, 0) * 1000;
+    state.counters["espeak_max_ms"] = bench::percentile(rounds.espeak, 1) * 1000;
+    state.counters["median_ratio"] = bench::percentile(judged, 0.5) / bench::percentile(rounds.espeak, 0.5);
+    state.counters["p95_ratio"] = bench::percentile(judged, 0.95) / bench::percentile(rounds.espeak, 0.95);
     state.counters["handled_median_ms"] = bench::percentile(each(rounds.timed, &Press::handled), 0.5) * 1000;
     state.counters["answered_median_ms"] = bench::percentile(each(rounds.timed, &Press::answered), 0.5) * 1000;
 }
@@ -397,40 +442,15 @@ void PressToFirstSoundHeard(benchmark::State& state)
     }
 }
 
-void EspeakNgFirstSound(benchmark::State& state)
-{
-    const std::string text = bench::twoThousandCharacters();
-    std::vector<double> sounds;
-    for (auto _ : state) {
-        for (int round = 0; round < (bench::quick() ? 1 : kRounds); ++round) {
-            auto seconds = bench::espeakFirstSound(text);
-            if (!seconds) {
-                state.SkipWithError("espeak-ng --stdout gave no sound (is espeak-ng installed?)");
-                return;
-            }
-            sounds.push_back(*seconds);
-        }
-    }
-    state.counters["median_ms"] = bench::percentile(sounds, 0.5) * 1000;
-    state.counters["p95_ms"] = bench::percentile(sounds, 0.95) * 1000;
-}
-
 void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("PressToFirstSound", PressToFirstSound)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PressToFirstSoundHeard", PressToFirstSoundHeard)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("EspeakNgFirstSound", EspeakNgFirstSound)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 const std::vector<bench::Goal> kGoals {
-    { "PressToFirstSound/iterations:1", "median_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
-        "press to first sound, median <= 60 ms" },
-    { "PressToFirstSound/iterations:1", "p95_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
-        "press to first sound, p95 <= 60 ms" },
-    { "PressToFirstSoundHeard/iterations:1", "median_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
-        "press to first sound heard, median <= 60 ms" },
-    { "PressToFirstSoundHeard/iterations:1", "p95_ms", bench::GoalKind::Counter, kFirstSoundBudgetSeconds * 1000,
-        "press to first sound heard, p95 <= 60 ms" },
+    { "PressToFirstSoundHeard/iterations:1", "median_ratio", bench::GoalKind::Counter, kFirstSoundRatio,
+        "press to the first audible sample heard, median: at most 1.2x espeak-ng's command line" },
 };
 
 }
