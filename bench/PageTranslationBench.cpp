@@ -1,10 +1,13 @@
 // How fast a page is translated: a 30 kB and a 200 kB English HTML page through the
 // application and its own translation service (the page's text in the plug-in's batches,
-// sent the way the application sends them, all at once, to the running service), beside
-// Apertium alone translating the same page in its HTML format. The goal: within 1.2 times
-// Apertium alone at both sizes; the "ratio" counter says where it stands. The service keeps
-// its pipelines between requests, so its first request pays Apertium's start as Apertium
-// alone does every time; "first_seconds" is that first request.
+// sent the way the application sends them, all at once), beside Apertium alone on the same
+// page in its HTML format, each checked to hold the Spanish words. Cold against cold: the
+// service started for the page (its start and its pipelines' loading included) beside one
+// run of `apertium -f html eng-spa`; warm against warm: the running service beside Apertium
+// kept warm as its own server keeps a pair (the mode's null-flushing pipeline started once,
+// the page taken out of its HTML and put back by Apertium's format programs). The rounds
+// alternate so that both meet the machine alike; medians are compared. Goal: at most 0.8x
+// Apertium at 200 kB, cold and warm, and 1.2x at 30 kB.
 
 #include "BenchSupport.h"
 #include "LocalServiceBench.h"
@@ -12,6 +15,8 @@
 #include "browser/BodyDownload.h"
 #include "browser/LocalTranslationService.h"
 #include "browser/PageTranslation.h"
+#include "translateservice/ProcessChain.h"
+#include "translateservice/WarmModePipeline.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
@@ -23,10 +28,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -93,37 +100,47 @@ std::vector<browser::TranslationBatch> pluginBatches(const std::string& page)
     return batches;
 }
 
+// A home of the program's own; the service is started by the rounds.
 struct Environment {
     Environment()
     {
         platform::Folders::setResources(TELLORA_RESOURCES_DIR);
         platform::Settings::set("translate.host", "local");
-        auto ready = bench::startAndWait<platform::Result<browser::TranslationEndpoint>>(browser::LocalTranslationService::shared());
-        if (ready && ready->ok())
-            endpoint = ready->value();
     }
     ~Environment() { browser::LocalTranslationService::shared().stop(); }
 
     bench::ServiceHome home;
-    std::optional<browser::TranslationEndpoint> endpoint;
 };
 
-// The batches sent at once, as the application sends them; seconds until every answer is in.
-std::optional<double> throughTheApplication(const Environment& environment, const std::vector<browser::TranslationBatch>& batches)
+// Whether a translation of the page reads as Spanish: the page's words in their Spanish form.
+bool readsAsSpanish(const std::string& translated)
 {
-    const auto start = Clock::now();
+    return translated.find("granito") != std::string::npos && translated.find("granite") == std::string::npos;
+}
+
+// The batches sent at once, as the application sends them; seconds until every answer is in
+// and reads as Spanish.
+std::optional<double> throughTheApplication(const browser::TranslationEndpoint& endpoint, const std::vector<browser::TranslationBatch>& batches,
+    Clock::time_point start = Clock::now())
+{
     std::size_t left = batches.size();
     bool failed = false;
+    std::string all;
     std::vector<std::shared_ptr<BodyDownload>> downloads;
     for (const auto& batch : batches) {
-        auto request = browser::translationRequest(batch, *environment.endpoint);
+        auto request = browser::translationRequest(batch, endpoint);
         std::size_t expected = batch.texts.size();
-        downloads.push_back(BodyDownload::start(*request, 4 * 1024 * 1024, [&left, &failed, expected](std::optional<platform::Data> body) {
-            failed = failed || !body || !browser::translatedTexts(*body, expected);
+        downloads.push_back(BodyDownload::start(*request, 4 * 1024 * 1024, [&, expected](std::optional<platform::Data> body) {
+            auto texts = body ? browser::translatedTexts(*body, expected) : std::nullopt;
+            failed = failed || !texts;
+            if (texts) {
+                for (const auto& text : *texts)
+                    all += text;
+            }
             --left;
         }));
     }
-    if (!bench::serveUntil([&] { return left == 0; }, 120) || failed)
+    if (!bench::serveUntil([&] { return left == 0; }, 120) || failed || !readsAsSpanish(all))
         return std::nullopt;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -132,6 +149,7 @@ std::optional<double> throughTheApplication(const Environment& environment, cons
 std::optional<double> apertiumAlone(const std::string& page, const std::string& folder)
 {
     const std::string input = folder + "/page.html";
+    const std::string output = folder + "/out.html";
     {
         std::FILE* file = std::fopen(input.c_str(), "w");
         std::fwrite(page.data(), 1, page.size(), file);
@@ -140,7 +158,7 @@ std::optional<double> apertiumAlone(const std::string& page, const std::string& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/out.html").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char* argv[] = { const_cast<char*>("apertium"), const_cast<char*>("-u"), const_cast<char*>("-f"), const_cast<char*>("html"),
         const_cast<char*>("eng-spa"), nullptr };
     const auto start = Clock::now();
@@ -150,50 +168,104 @@ std::optional<double> apertiumAlone(const std::string& page, const std::string& 
     int status = 0;
     if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::ifstream translated(output);
+    const std::string text((std::istreambuf_iterator<char>(translated)), std::istreambuf_iterator<char>());
+    if (!readsAsSpanish(text))
+        return std::nullopt;
+    return seconds;
 }
 
-void PageThroughTheApplication(benchmark::State& state)
+// Apertium kept warm, as its own server keeps a pair.
+class WarmApertium {
+public:
+    std::optional<double> translate(const std::string& page)
+    {
+        using translateservice::runProcessChain;
+        const auto start = Clock::now();
+        const auto deadline = start + std::chrono::seconds(120);
+        auto stream = runProcessChain({ { "apertium-deshtml" } }, page, deadline, 120, 64 << 20);
+        if (stream.ok())
+            stream = m_pipeline.translate(stream.value(), deadline, 120, 64 << 20);
+        if (stream.ok())
+            stream = runProcessChain({ { "apertium-rehtml" } }, stream.value(), deadline, 120, 64 << 20);
+        if (!stream.ok() || !readsAsSpanish(stream.value()))
+            return std::nullopt;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    translateservice::WarmModePipeline m_pipeline { { "apertium-wblank-mode", "-z", "/usr/share/apertium/modes/eng-spa.mode" },
+        { "-n", "" } };
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(benchmark::State& state, const std::string& name, const std::vector<double>& ours, const std::vector<double>& apertium)
+{
+    auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
+    auto [refLow, refHigh] = std::minmax_element(apertium.begin(), apertium.end());
+    state.counters[name + "_ms"] = median(ours) * 1000;
+    state.counters[name + "_min_ms"] = *oursLow * 1000;
+    state.counters[name + "_max_ms"] = *oursHigh * 1000;
+    state.counters[name + "_apertium_ms"] = median(apertium) * 1000;
+    state.counters[name + "_apertium_min_ms"] = *refLow * 1000;
+    state.counters[name + "_apertium_max_ms"] = *refHigh * 1000;
+    state.counters[name + "_ratio"] = median(ours) / median(apertium);
+}
+
+void Page(benchmark::State& state)
 {
     static Environment environment;
-    if (!environment.endpoint) {
-        state.SkipWithError("the local translation service did not start");
-        return;
-    }
     const std::string page = englishPage(std::size_t(state.range(0)) * (bench::quick() ? 50 : 1000));
     const auto batches = pluginBatches(page);
-    // Apertium alone runs right after each of our runs, so that both see the same load on
-    // the machine; the ratio is of the two totals.
-    double total = 0;
-    double alone = 0;
-    static bool first = true;
+    const int coldRounds = bench::quick() ? 1 : 3;
+    const int warmRounds = bench::quick() ? 1 : 5;
+    std::vector<double> oursCold, apertiumCold, oursWarm, apertiumWarm;
+    WarmApertium warm;
     for (auto _ : state) {
-        auto seconds = throughTheApplication(environment, batches);
-        if (first && seconds)
-            std::printf("first request to the service (its pipeline starting): %.3f s\n", *seconds);
-        first = false;
-        auto reference = apertiumAlone(page, environment.home.root());
-        if (!seconds || !reference) {
-            state.SkipWithError(seconds ? "apertium alone did not run" : "the page was not translated");
+        for (int round = 0; round < coldRounds; ++round) {
+            auto& service = browser::LocalTranslationService::shared();
+            service.stop();
+            const auto start = Clock::now();
+            auto ready = bench::startAndWait<platform::Result<browser::TranslationEndpoint>>(service, 60);
+            auto ours = ready && ready->ok() ? throughTheApplication(ready->value(), batches, start) : std::nullopt;
+            auto apertium = apertiumAlone(page, environment.home.root());
+            if (!ours || !apertium) {
+                state.SkipWithError(ours ? "apertium alone did not translate the page" : "the service did not translate the page");
+                return;
+            }
+            oursCold.push_back(*ours);
+            apertiumCold.push_back(*apertium);
+        }
+        auto endpoint = browser::LocalTranslationService::shared().endpoint();
+        if (!endpoint || !warm.translate(page)) {
+            state.SkipWithError("the warm pipelines did not translate the page");
             return;
         }
-        state.SetIterationTime(*seconds);
-        total += *seconds;
-        alone += *reference;
+        for (int round = 0; round < warmRounds; ++round) {
+            auto ours = throughTheApplication(*endpoint, batches);
+            auto apertium = warm.translate(page);
+            if (!ours || !apertium) {
+                state.SkipWithError(ours ? "warm Apertium did not translate the page" : "the service did not translate the page");
+                return;
+            }
+            oursWarm.push_back(*ours);
+            apertiumWarm.push_back(*apertium);
+        }
     }
     state.counters["batches"] = double(batches.size());
-    state.counters["apertium_seconds"] = alone / double(state.iterations());
-    state.counters["ratio"] = total / alone;
+    report(state, "cold", oursCold, apertiumCold);
+    report(state, "warm", oursWarm, apertiumWarm);
 }
 
 void registerBenchmarks()
 {
-    benchmark::RegisterBenchmark("PageThroughTheApplication", PageThroughTheApplication)
-        ->Arg(30)
-        ->Arg(200)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(bench::quick() ? 1 : 3);
+    benchmark::RegisterBenchmark("Page", Page)->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 }
@@ -201,10 +273,10 @@ void registerBenchmarks()
 int main(int argc, char** argv)
 {
     const std::vector<bench::Goal> goals {
-        { "PageThroughTheApplication/30/iterations:3/manual_time", "ratio", bench::GoalKind::Counter, 1.2,
-            "a 30 kB page within 1.2x Apertium alone on it" },
-        { "PageThroughTheApplication/200/iterations:3/manual_time", "ratio", bench::GoalKind::Counter, 1.2,
-            "a 200 kB page within 1.2x Apertium alone on it" },
+        { "Page/30/iterations:1", "cold_ratio", bench::GoalKind::Counter, 1.2, "30 kB, cold: at most 1.2x apertium -f html" },
+        { "Page/30/iterations:1", "warm_ratio", bench::GoalKind::Counter, 1.2, "30 kB, warm: at most 1.2x warm Apertium" },
+        { "Page/200/iterations:1", "cold_ratio", bench::GoalKind::Counter, 0.8, "200 kB, cold: at most 0.8x apertium -f html" },
+        { "Page/200/iterations:1", "warm_ratio", bench::GoalKind::Counter, 0.8, "200 kB, warm: at most 0.8x warm Apertium" },
     };
     return bench::run(argc, argv, registerBenchmarks, goals);
 }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -38,22 +39,43 @@ std::string folderOfProgram(const std::string& program)
 }
 
 struct ApertiumPipeline::WarmModes {
+    struct Slot {
+        std::unique_ptr<WarmModePipeline> pipeline;
+        std::size_t users { 0 };
+    };
+
     std::string tools;
     std::string modesFolder;
     std::mutex mutex;
-    std::map<std::string, std::unique_ptr<WarmModePipeline>> running;
+    std::map<std::string, std::vector<Slot>> running;
 
     std::string modeFile(const std::string& mode) const { return modesFolder + "/" + mode + ".mode"; }
 
-    WarmModePipeline& pipeline(const std::string& mode)
+    // A pipeline of the mode nobody uses, a new one while there are fewer than the bound,
+    // or else the least used; given back by release().
+    WarmModePipeline& take(const std::string& mode)
     {
         std::lock_guard lock(mutex);
-        auto& slot = running[mode];
-        // "-n": unknown words stay as they are instead of being marked; no tagger option.
-        if (!slot)
-            slot = std::make_unique<WarmModePipeline>(
-                std::vector<std::string> { tools + "apertium-wblank-mode", "-z", modeFile(mode) }, std::vector<std::string> { "-n", "" });
-        return *slot;
+        auto& slots = running[mode];
+        auto chosen = std::min_element(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.users < b.users; });
+        if (chosen == slots.end() || (chosen->users > 0 && slots.size() < kWarmPipelinesPerMode)) {
+            // "-n": unknown words stay as they are instead of being marked; no tagger option.
+            slots.push_back({ std::make_unique<WarmModePipeline>(std::vector<std::string> { tools + "apertium-wblank-mode", "-z", modeFile(mode) },
+                                  std::vector<std::string> { "-n", "" }),
+                0 });
+            chosen = slots.end() - 1;
+        }
+        ++chosen->users;
+        return *chosen->pipeline;
+    }
+
+    void release(const std::string& mode, const WarmModePipeline& pipeline)
+    {
+        std::lock_guard lock(mutex);
+        for (Slot& slot : running[mode]) {
+            if (slot.pipeline.get() == &pipeline)
+                --slot.users;
+        }
     }
 };
 
@@ -109,7 +131,9 @@ platform::Result<std::string> ApertiumPipeline::run(
     for (const auto& mode : modes) {
         if (!stream.ok())
             return stream;
-        stream = m_warm->pipeline(mode).translate(stream.value(), deadline, seconds, kMaxOutputBytes);
+        WarmModePipeline& pipeline = m_warm->take(mode);
+        stream = pipeline.translate(stream.value(), deadline, seconds, kMaxOutputBytes);
+        m_warm->release(mode, pipeline);
     }
     if (!stream.ok())
         return stream;

@@ -7,6 +7,9 @@
 // request runs the program once per mode, as a chain of processes started with argument
 // vectors (never a shell). Input and output are bounded, and a run that takes longer than
 // its time limit is ended.
+//
+// Up to kWarmPipelinesPerMode of a mode run at once, so that texts given at the same time
+// (a long page's parts) are translated side by side; each starts when first needed.
 
 #include "platform/foundation/Result.h"
 
@@ -22,6 +25,7 @@ enum class ApertiumFormat { Text, HTML };
 class ApertiumPipeline {
 public:
     static constexpr std::size_t kMaxOutputBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t kWarmPipelinesPerMode = 3;
 
     // `program` empty: "apertium" from the search path. `modesFolder` empty: its own.
     ApertiumPipeline(std::string program, std::string modesFolder);

@@ -11,7 +11,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -200,11 +202,13 @@ void TranslationService::translate(const HttpRequest& request, HttpResponder& re
         }
         const bool escape = formatName == "text";
         const bool plain = single && escape;
-        std::string input = plain ? texts[0] : joinedForTranslation(texts, escape);
-        auto output = m_pipeline.run(pair->modes, plain ? ApertiumFormat::Text : ApertiumFormat::HTML, input, kTranslationSeconds);
-        if (!output.ok()) {
-            answerError(responder, output.error().localizedDescription().find("longer") != std::string::npos ? 504 : 500,
-                output.error().localizedDescription());
+        auto output = plain ? m_pipeline.run(pair->modes, ApertiumFormat::Text, texts[0], kTranslationSeconds)
+                            : Result<std::string>(std::string());
+        auto pieces = plain ? Result<std::vector<std::string>>(std::vector<std::string>()) : translateTexts(*pair, texts, escape);
+        const Error* failure = !output.ok() ? &output.error() : !pieces.ok() ? &pieces.error() : nullptr;
+        if (failure) {
+            const std::string message = failure->localizedDescription();
+            answerError(responder, message.find("longer") != std::string::npos ? 504 : 500, message);
             return;
         }
         if (plain) {
@@ -214,12 +218,7 @@ void TranslationService::translate(const HttpRequest& request, HttpResponder& re
                 text.pop_back();
             translated.push_back(std::move(text));
         } else {
-            auto pieces = splitTranslation(output.value(), texts.size(), escape);
-            if (!pieces) {
-                answerError(responder, 500, "the translation lost the bounds between the texts");
-                return;
-            }
-            translated = std::move(*pieces);
+            translated = std::move(pieces.value());
         }
     }
     if (single) {
@@ -231,6 +230,57 @@ void TranslationService::translate(const HttpRequest& request, HttpResponder& re
         answer.emplace("translatedText", Value(std::move(list)));
     }
     answerJSON(responder, 200, Value(std::move(answer)));
+}
+
+Result<std::vector<std::string>> TranslationService::translateTexts(
+    const LanguagePair& pair, const std::vector<std::string>& texts, bool escape) const
+{
+    // Parts of about equal size, as many as the pipelines that run side by side, each at
+    // least kPartBytes: a short list stays whole.
+    std::size_t bytes = 0;
+    for (const auto& text : texts)
+        bytes += text.size();
+    const std::size_t parts = std::clamp<std::size_t>(bytes / kPartBytes, 1, std::min(ApertiumPipeline::kWarmPipelinesPerMode, texts.size()));
+    std::vector<std::pair<std::size_t, std::size_t>> bounds;
+    std::size_t first = 0;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        taken += texts[i].size();
+        if (bounds.size() + 1 < parts && taken * parts >= bytes * (bounds.size() + 1)) {
+            bounds.emplace_back(first, i + 1);
+            first = i + 1;
+        }
+    }
+    bounds.emplace_back(first, texts.size());
+
+    std::vector<Result<std::vector<std::string>>> results(bounds.size(), Result<std::vector<std::string>>(std::vector<std::string>()));
+    auto translatePart = [&](std::size_t part) {
+        const auto [begin, end] = bounds[part];
+        const std::vector<std::string> some(texts.begin() + std::ptrdiff_t(begin), texts.begin() + std::ptrdiff_t(end));
+        auto output = m_pipeline.run(pair.modes, ApertiumFormat::HTML, joinedForTranslation(some, escape), kTranslationSeconds);
+        if (!output.ok()) {
+            results[part] = output.error();
+            return;
+        }
+        auto pieces = splitTranslation(output.value(), some.size(), escape);
+        results[part] = pieces ? Result<std::vector<std::string>>(std::move(*pieces))
+                               : Result<std::vector<std::string>>(Error::withDescription("the translation lost the bounds between the texts"));
+    };
+    std::vector<std::thread> others;
+    for (std::size_t part = 1; part < bounds.size(); ++part)
+        others.emplace_back(translatePart, part);
+    translatePart(0);
+    for (auto& other : others)
+        other.join();
+    std::vector<std::string> translated;
+    translated.reserve(texts.size());
+    for (auto& result : results) {
+        if (!result.ok())
+            return result.error();
+        for (auto& text : result.value())
+            translated.push_back(std::move(text));
+    }
+    return translated;
 }
 
 void TranslationService::detect(const HttpRequest& request, HttpResponder& responder) const

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace translateservice {
 
@@ -29,6 +30,8 @@ public:
     // A whole page's batch from the application (up to 2000 texts) in one request.
     static constexpr std::size_t kMaxTexts = 2000;
     static constexpr double kTranslationSeconds = 25;
+    // Texts of more bytes than this are cut into parts translated at the same time.
+    static constexpr std::size_t kPartBytes = 12 * 1024;
 
     TranslationService(std::string secret, PairCatalog catalog, ApertiumPipeline pipeline);
 
@@ -41,6 +44,8 @@ private:
     void detect(const speechservice::HttpRequest& request, speechservice::HttpResponder& responder) const;
     void detectByQuery(const speechservice::HttpRequest& request, speechservice::HttpResponder& responder) const;
     void languages(speechservice::HttpResponder& responder) const;
+    // The texts through the pair's modes in HTML, a long list in parts side by side.
+    platform::Result<std::vector<std::string>> translateTexts(const LanguagePair& pair, const std::vector<std::string>& texts, bool escape) const;
 
     std::string m_secret;
     PairCatalog m_catalog;
