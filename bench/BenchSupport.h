@@ -178,7 +178,8 @@ public:
         const std::map<std::string, Summary> measured = medians();
         int missed = 0;
         auto unjudged = [&](const Goal& goal, const char* why) {
-            std::printf("%-44s %-34s %12s  %s  [%s]\n", goal.ours.c_str(), goal.reference.c_str(), "-", why, goal.text.c_str());
+            std::printf("%-44s %-34s %12s  %s%s  [%s]\n", goal.ours.c_str(), goal.reference.c_str(), "-", quick() ? "(quick run) " : "", why,
+                goal.text.c_str());
             ++missed;
         };
         std::printf("\n%-44s %-34s %12s  %s\n", "goal", "measured against", "value", "");

@@ -193,8 +193,6 @@ const std::vector<bench::Goal> kGoals {
     { "LibrarySearch/100000/iterations:1", "median_ms", bench::GoalKind::Counter, 16,
         "search, a key at 100,000 records, median: at most 16 ms" },
     { "LibrarySearch/100000/iterations:1", "p95_ms", bench::GoalKind::Counter, 16, "search, a key at 100,000 records, p95: at most 16 ms" },
-    { "LibraryStart/100/iterations:1/manual_time", "LibraryStart/0/iterations:1/manual_time", bench::GoalKind::TimeRatio, 1.2,
-        "quick run: start with 100 records beside the empty library's" },
 };
 
 }

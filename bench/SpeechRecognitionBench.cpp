@@ -1,14 +1,15 @@
-// How long push-to-talk waits for its words: a 5-second English utterance, spoken by the
-// application's own speech service, encoded as the recorder encodes it and recognised
-// through the service (upload and result, the model already loaded), beside the
-// recogniser's own batch program (pocketsphinx_batch) decoding the same 16 kHz sound as
-// one utterance, as the service does. The streaming program (pocketsphinx_continuous)
-// normalises as it goes and gets this sound's words wrong, so it is no reference. Each
-// side's "word_overlap" counter says how many of the words it got right; a reference that
-// gets them wrong is reported as an error. The goal: the service within 1.2 times the
-// program, whose run includes loading its model. The service's first answer after its
-// start, which loads the model, is the "first_answer_seconds" counter, and beside the
-// program's run (both load the model once) "first_answer_ratio".
+// How long push-to-talk waits for its words: an English sentence of about 10 s and one of
+// about 55 s (a recording's limit is a minute), spoken by the application's own speech
+// service, encoded as the recorder encodes it and recognised through the service (upload
+// and result), beside the recogniser a person would run on the same 16 kHz sound, with the
+// same model:
+//  - cold against cold: the service's first answer after it starts (which loads the model)
+//    beside the recogniser's batch program (pocketsphinx_batch, which loads it every run);
+//  - warm against warm: a later answer beside the recogniser's library in this process, its
+//    model loaded once, decoding the sound as one utterance as the service does.
+// Both sides' words are checked against what was said ("word_overlap"): a side that heard
+// other words, or a service that heard fewer of them than the recogniser, is an error. The rounds alternate so that both meet the machine alike;
+// medians are compared. Goal: at most 1.2x the recogniser, cold and warm, at both lengths.
 
 #include "BenchSupport.h"
 #include "LocalServiceBench.h"
@@ -23,6 +24,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
+#include <pocketsphinx.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,186 +39,279 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kUtterance = "I would like a cup of coffee please and a glass of cold water with my breakfast this morning";
 constexpr const char* kTrailer = "83b91c07fa462";
 // The first answer loads the model: under the sanitizers on a busy machine it can take far
 // longer than a request's usual 30 s.
-constexpr double kRecognitionWait = 180;
+constexpr double kRecognitionWait = 300;
+// The model the service loads for English, read from the same place.
+constexpr const char* kModel = "/usr/share/pocketsphinx/model/en-us";
+// Below this share of the said words a side is taken to have heard something else (the
+// recogniser gets about half of a long synthetic sentence right); the service must also
+// hear as many as the recogniser, give or take this share.
+constexpr double kLeastOverlap = 0.45;
+constexpr double kOverlapTolerance = 0.05;
+
+const std::vector<std::string> kSentences {
+    "I would like a cup of coffee please and a glass of cold water with my breakfast this morning",
+    "the train to the city leaves at seven and the next one comes an hour later",
+    "we walked along the river to the old market where the farmers sell bread and cheese",
+    "my sister called me last night to tell me about her new house near the park",
+    "the children played in the garden until it was dark and then they came inside for dinner",
+    "please send me the report before friday so that I can read it over the weekend",
+    "the weather was cold and windy but the sun came out in the afternoon",
+    "he bought a new car last year and drives it to work every day",
+    "the library opens at nine in the morning and closes at six in the evening",
+    "she plays the piano every evening after she finishes her homework",
+    "we are going to visit our friends in the mountains next month",
+};
+
+// About `seconds` of speech: sentences in turn (at the voice's pace, about 2.8 words a
+// second).
+std::string sentenceOf(double seconds)
+{
+    std::string text;
+    std::size_t words = 0;
+    for (std::size_t i = 0; double(words) < seconds * 2.8; ++i) {
+        const std::string& sentence = kSentences[i % kSentences.size()];
+        text += (text.empty() ? "" : " ") + sentence;
+        words += std::size_t(std::count(sentence.begin(), sentence.end(), ' ') + 1);
+    }
+    return text;
+}
 
 std::string message(const std::string& code, const std::string& payload)
 {
     return "_" + code + "_" + payload + "_" + kTrailer + "_";
 }
 
-// The service started once, the utterance spoken by it and recognised once (which loads
-// the model), and the 16 kHz sound the service recognises kept as a WAV file.
-struct Environment {
-    Environment()
-    {
-        for (const char* key : { "speech.host", "speech.recognition_host" })
-            platform::Settings::set(key, "local");
-        auto ready = bench::startAndWait<platform::Result<int>>(LocalSpeechService::shared());
-        if (!ready || !ready->ok()) {
-            failure = "the local speech service did not start";
-            return;
-        }
-        host = LocalSpeechService::shared().hostAndPort().value_or("");
-        const auto samples = speechtest::spokenBy(host, kUtterance);
-        utteranceSeconds = double(samples.size()) / SpeexEncoder::kSampleRate;
-        const platform::Data encoded = speechtest::speexRecording(samples);
-        recording.assign(encoded.begin(), encoded.end());
-        auto id = speechtest::spoken::fetch(page(), "POST", message("9627500482794", "QRV83"));
-        if (!id) {
-            failure = "the local speech service gave no connection";
-            return;
-        }
-        connectionId = id->substr(0, id->find("|||"));
-        if (!speechtest::spoken::fetch(page(), "POST", message("3523538974664", connectionId + "|es-es-midp"))) {
-            failure = "the local speech service refused the language";
-            return;
-        }
-        const auto start = Clock::now();
-        firstWords = recognise();
-        firstAnswerSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!firstWords) {
-            failure = "the local speech service did not recognise the utterance (" + std::to_string(samples.size()) + " samples, "
-                + std::to_string(recording.size()) + " bytes, " + std::to_string(firstAnswerSeconds) + " s)";
-            return;
-        }
-        auto wide = speechservice::decodeSpeexUpload(recording);
-        if (!wide.ok()) {
-            failure = "the recording does not decode again";
-            return;
-        }
-        wavPath = home.root() + "/utterance.wav";
-        writeWav(wide.value());
-        started = true;
-    }
-    ~Environment() { LocalSpeechService::shared().stop(); }
+// One sentence: what was said, the recording as the recorder uploads it, and the 16 kHz
+// sound the service recognises (also kept as a WAV file for the batch program).
+struct Utterance {
+    std::string said;
+    std::string recording;
+    std::vector<std::int16_t> samples;
+    std::string wavPath;
+    double seconds { 0 };
+};
 
-    std::string page() const { return "http://" + host + "/47c2d9a0e13b58.html"; }
+void writeWav(const std::string& path, const std::vector<std::int16_t>& samples)
+{
+    auto le32 = [](std::uint32_t v) { return std::string { char(v), char(v >> 8), char(v >> 16), char(v >> 24) }; };
+    auto le16 = [](std::uint16_t v) { return std::string { char(v), char(v >> 8) }; };
+    const auto bytes = std::uint32_t(samples.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF" << le32(36 + bytes) << "WAVEfmt " << le32(16) << le16(1) << le16(1) << le32(16000) << le32(32000) << le16(2) << le16(16)
+        << "data" << le32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
+}
+
+// The service, started anew for each cold round, with a connection that recognises English.
+class Service {
+public:
+    // Starts it (not timed); false when it did not.
+    bool start()
+    {
+        LocalSpeechService::shared().stop();
+        auto ready = bench::startAndWait<platform::Result<int>>(LocalSpeechService::shared(), 60);
+        if (!ready || !ready->ok())
+            return false;
+        m_host = LocalSpeechService::shared().hostAndPort().value_or("");
+        auto id = speechtest::spoken::fetch(page(), "POST", message("9627500482794", "QRV83"));
+        if (!id)
+            return false;
+        m_connection = id->substr(0, id->find("|||"));
+        return speechtest::spoken::fetch(page(), "POST", message("3523538974664", m_connection + "|es-es-midp")).has_value();
+    }
+    ~Service() { LocalSpeechService::shared().stop(); }
+
+    const std::string& host() const { return m_host; }
 
     // The words of the recording, as the application's session asks for them.
-    std::optional<std::string> recognise() const
+    std::optional<std::string> recognise(const std::string& recording) const
     {
-        std::string servlet = "http://" + host;
-        servlet += "/RecServer/servlet/recservlet?name=" + connectionId + "&type=spx";
+        std::string servlet = "http://" + m_host + "/RecServer/servlet/recservlet?name=" + m_connection + "&type=spx";
         if (!speechtest::spoken::fetch(servlet, "POST", std::to_string(recording.size()) + "*" + recording, kRecognitionWait))
             return std::nullopt;
-        auto reply = speechtest::spoken::fetch(page(), "POST", message("7152346476278", "A" + connectionId), kRecognitionWait);
+        auto reply = speechtest::spoken::fetch(page(), "POST", message("7152346476278", "A" + m_connection), kRecognitionWait);
         if (!reply)
             return std::nullopt;
         return ASRSession::recognisedText(*reply);
     }
 
-    void writeWav(const std::vector<std::int16_t>& samples) const
-    {
-        auto le32 = [](std::uint32_t v) { return std::string { char(v), char(v >> 8), char(v >> 16), char(v >> 24) }; };
-        auto le16 = [](std::uint16_t v) { return std::string { char(v), char(v >> 8) }; };
-        const auto bytes = std::uint32_t(samples.size() * 2);
-        std::ofstream out(wavPath, std::ios::binary);
-        out << "RIFF" << le32(36 + bytes) << "WAVEfmt " << le32(16) << le16(1) << le16(1) << le32(16000) << le32(32000) << le16(2)
-            << le16(16) << "data" << le32(bytes);
-        out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
-    }
+private:
+    std::string page() const { return "http://" + m_host + "/47c2d9a0e13b58.html"; }
 
-    bench::ServiceHome home;
-    std::string host;
-    std::string connectionId;
-    std::string recording;
-    std::string wavPath;
-    std::optional<std::string> firstWords;
-    std::string failure;
-    double utteranceSeconds { 0 };
-    double firstAnswerSeconds { 0 };
-    bool started { false };
+    std::string m_host;
+    std::string m_connection;
 };
 
-Environment& environment()
-{
-    static Environment environment;
-    return environment;
-}
+// The recogniser's library with its model loaded once, as the service sets it up.
+class WarmRecogniser {
+public:
+    WarmRecogniser()
+    {
+        const std::string model = kModel;
+        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "/en-us").c_str(), "-lm", (model + "/en-us.lm.bin").c_str(), "-dict",
+            (model + "/cmudict-en-us.dict").c_str(), "-samprate", "16000", "-logfn", "/dev/null", nullptr);
+        if (m_config)
+            m_decoder = ps_init(m_config);
+    }
+    ~WarmRecogniser()
+    {
+        if (m_decoder)
+            ps_free(m_decoder);
+        if (m_config)
+            cmd_ln_free_r(m_config);
+    }
+    WarmRecogniser(const WarmRecogniser&) = delete;
+    WarmRecogniser& operator=(const WarmRecogniser&) = delete;
 
-void ServiceRecognisesFiveSeconds(benchmark::State& state)
-{
-    Environment& env = environment();
-    if (!env.started) {
-        state.SkipWithError(env.failure.c_str());
-        return;
+    std::optional<std::string> recognise(const std::vector<std::int16_t>& samples)
+    {
+        if (!m_decoder || ps_start_utt(m_decoder) < 0)
+            return std::nullopt;
+        ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, TRUE);
+        ps_end_utt(m_decoder);
+        int32 score = 0;
+        const char* hypothesis = ps_get_hyp(m_decoder, &score);
+        return hypothesis ? std::optional<std::string>(hypothesis) : std::nullopt;
     }
-    std::optional<std::string> words;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        words = env.recognise();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!words) {
-            state.SkipWithError("no words");
-            return;
-        }
-    }
-    state.counters["utterance_seconds"] = env.utteranceSeconds;
-    state.counters["first_answer_seconds"] = env.firstAnswerSeconds;
-    state.counters["word_overlap"] = speechtest::wordOverlap(kUtterance, *words);
-    state.SetLabel(*words);
-}
 
-void BatchOnTheSameAudio(benchmark::State& state)
+private:
+    cmd_ln_t* m_config { nullptr };
+    ps_decoder_t* m_decoder { nullptr };
+};
+
+// The batch program on the WAV file: its words, or nothing when it did not run.
+std::optional<std::string> batchProgram(const Utterance& utterance, const std::string& folder)
 {
-    Environment& env = environment();
-    if (!env.started) {
-        state.SkipWithError("no utterance");
-        return;
-    }
-    // The model the service loads for English, read from the same place.
-    const std::string model = "/usr/share/pocketsphinx/model/en-us";
-    const std::string folder = std::filesystem::path(env.wavPath).parent_path().string();
-    const std::string name = std::filesystem::path(env.wavPath).stem().string();
-    std::ofstream(env.home.root() + "/files.ctl") << name << "\n";
-    const std::string command = "pocketsphinx_batch -adcin yes -adchdr 44 -cepdir '" + folder + "' -cepext .wav -ctl '" + env.home.root()
-        + "/files.ctl' -hyp '" + env.home.root() + "/words.txt' -hmm " + model + "/en-us -lm " + model + "/en-us.lm.bin -dict " + model
+    const std::string model = kModel;
+    const std::filesystem::path wav(utterance.wavPath);
+    std::ofstream(folder + "/files.ctl") << wav.stem().string() << "\n";
+    const std::string command = "pocketsphinx_batch -adcin yes -adchdr 44 -cepdir '" + wav.parent_path().string() + "' -cepext .wav -ctl '"
+        + folder + "/files.ctl' -hyp '" + folder + "/words.txt' -hmm " + model + "/en-us -lm " + model + "/en-us.lm.bin -dict " + model
         + "/cmudict-en-us.dict -samprate 16000 -logfn /dev/null";
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const int status = std::system(command.c_str());
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-        if (status != 0) {
-            state.SkipWithError("pocketsphinx_batch failed (is the pocketsphinx package installed?)");
-            return;
-        }
-    }
-    // Both load the model once: the service's first answer beside the program's run.
-    state.counters["first_answer_ratio"] = env.firstAnswerSeconds / (total / double(state.iterations()));
+    if (std::system(command.c_str()) != 0)
+        return std::nullopt;
     // A line of the hypothesis file: the words, then the file's name and score in brackets.
-    std::ifstream words(env.home.root() + "/words.txt");
+    std::ifstream words(folder + "/words.txt");
     std::string line;
     std::getline(words, line);
-    line = line.substr(0, line.rfind(" ("));
-    const double overlap = speechtest::wordOverlap(kUtterance, line);
-    state.counters["word_overlap"] = overlap;
-    state.SetLabel(line);
-    if (overlap < 0.6)
-        state.SkipWithError(("the reference heard other words: " + line).c_str());
+    return line.substr(0, line.rfind(" ("));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(benchmark::State& state, const std::string& name, const std::vector<double>& ours, const std::vector<double>& reference)
+{
+    auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
+    auto [refLow, refHigh] = std::minmax_element(reference.begin(), reference.end());
+    state.counters[name + "_ms"] = median(ours) * 1000;
+    state.counters[name + "_min_ms"] = *oursLow * 1000;
+    state.counters[name + "_max_ms"] = *oursHigh * 1000;
+    state.counters[name + "_reference_ms"] = median(reference) * 1000;
+    state.counters[name + "_reference_min_ms"] = *refLow * 1000;
+    state.counters[name + "_reference_max_ms"] = *refHigh * 1000;
+    state.counters[name + "_ratio"] = median(ours) / median(reference);
+}
+
+// Seconds of `work`, and its words checked against what was said.
+template<typename Work>
+std::optional<double> timedWords(Work work, const std::string& said, double& overlap, std::string& heard)
+{
+    const auto start = Clock::now();
+    std::optional<std::string> words = work();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!words)
+        return std::nullopt;
+    heard = *words;
+    overlap = speechtest::wordOverlap(said, *words);
+    return seconds;
+}
+
+void Recognition(benchmark::State& state)
+{
+    static bench::ServiceHome home;
+    for (const char* key : { "speech.host", "speech.recognition_host" })
+        platform::Settings::set(key, "local");
+    Service service;
+    if (!service.start()) {
+        state.SkipWithError("the local speech service did not start");
+        return;
+    }
+    Utterance utterance;
+    utterance.said = sentenceOf(double(state.range(0)) * (bench::quick() ? 0.3 : 1));
+    utterance.samples = speechtest::spokenBy(service.host(), utterance.said);
+    const platform::Data encoded = speechtest::speexRecording(utterance.samples);
+    utterance.recording.assign(encoded.begin(), encoded.end());
+    // The sound as the service hears it, for the other side too.
+    auto heardByService = speechservice::decodeSpeexUpload(utterance.recording);
+    if (utterance.samples.empty() || !heardByService.ok()) {
+        state.SkipWithError("the sentence could not be spoken and recorded");
+        return;
+    }
+    utterance.samples = heardByService.value();
+    utterance.seconds = double(utterance.samples.size()) / speechservice::kRecognitionSampleRate;
+    utterance.wavPath = home.root() + "/utterance-" + std::to_string(state.range(0)) + ".wav";
+    writeWav(utterance.wavPath, utterance.samples);
+
+    const int coldRounds = bench::quick() ? 1 : 3;
+    const int warmRounds = bench::quick() ? 1 : 5;
+    std::vector<double> oursCold, referenceCold, oursWarm, referenceWarm;
+    double oursOverlap = 1, referenceOverlap = 1;
+    std::string oursHeard, referenceHeard;
+    auto check = [&](std::optional<double> ours, std::optional<double> reference) {
+        if (!ours || !reference) {
+            state.SkipWithError(ours ? "the recogniser gave no words" : "the service gave no words");
+            return false;
+        }
+        if (oursOverlap < kLeastOverlap || referenceOverlap < kLeastOverlap || oursOverlap < referenceOverlap - kOverlapTolerance) {
+            const std::string failure = "words heard right: the service " + std::to_string(oursOverlap) + " (" + oursHeard + "), the recogniser "
+                + std::to_string(referenceOverlap) + " (" + referenceHeard + ")";
+            state.SkipWithError(failure.c_str());
+            return false;
+        }
+        return true;
+    };
+    WarmRecogniser warm;
+    for (auto _ : state) {
+        for (int round = 0; round < coldRounds; ++round) {
+            if (!service.start()) {
+                state.SkipWithError("the local speech service did not start again");
+                return;
+            }
+            auto ours = timedWords([&] { return service.recognise(utterance.recording); }, utterance.said, oursOverlap, oursHeard);
+            auto reference = timedWords([&] { return batchProgram(utterance, home.root()); }, utterance.said, referenceOverlap, referenceHeard);
+            if (!check(ours, reference))
+                return;
+            oursCold.push_back(*ours);
+            referenceCold.push_back(*reference);
+        }
+        (void)warm.recognise(utterance.samples);
+        for (int round = 0; round < warmRounds; ++round) {
+            auto ours = timedWords([&] { return service.recognise(utterance.recording); }, utterance.said, oursOverlap, oursHeard);
+            auto reference = timedWords([&] { return warm.recognise(utterance.samples); }, utterance.said, referenceOverlap, referenceHeard);
+            if (!check(ours, reference))
+                return;
+            oursWarm.push_back(*ours);
+            referenceWarm.push_back(*reference);
+        }
+    }
+    state.counters["utterance_seconds"] = utterance.seconds;
+    state.counters["word_overlap"] = oursOverlap;
+    state.counters["reference_word_overlap"] = referenceOverlap;
+    report(state, "cold", oursCold, referenceCold);
+    report(state, "warm", oursWarm, referenceWarm);
+    state.SetLabel(oursHeard);
 }
 
 void registerBenchmarks()
 {
-    const int repeats = bench::quick() ? 1 : 5;
-    benchmark::RegisterBenchmark("ServiceRecognisesFiveSeconds", ServiceRecognisesFiveSeconds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(repeats)
-        ->ReportAggregatesOnly(false);
-    benchmark::RegisterBenchmark("BatchOnTheSameAudio", BatchOnTheSameAudio)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(repeats)
-        ->ReportAggregatesOnly(false);
+    benchmark::RegisterBenchmark("Recognition", Recognition)->Arg(10)->Arg(55)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 }
@@ -222,8 +319,10 @@ void registerBenchmarks()
 int main(int argc, char** argv)
 {
     const std::vector<bench::Goal> goals {
-        { "ServiceRecognisesFiveSeconds/iterations:1/manual_time", "BatchOnTheSameAudio/iterations:1/manual_time",
-            bench::GoalKind::TimeRatio, 1.2, "recognition through the service within 1.2x pocketsphinx_batch" },
+        { "Recognition/10/iterations:1", "cold_ratio", bench::GoalKind::Counter, 1.2, "10 s, cold: at most 1.2x pocketsphinx_batch" },
+        { "Recognition/10/iterations:1", "warm_ratio", bench::GoalKind::Counter, 1.2, "10 s, warm: at most 1.2x pocketsphinx loaded" },
+        { "Recognition/55/iterations:1", "cold_ratio", bench::GoalKind::Counter, 1.2, "55 s, cold: at most 1.2x pocketsphinx_batch" },
+        { "Recognition/55/iterations:1", "warm_ratio", bench::GoalKind::Counter, 1.2, "55 s, warm: at most 1.2x pocketsphinx loaded" },
     };
     return bench::run(argc, argv, registerBenchmarks, goals);
 }

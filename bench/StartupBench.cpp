@@ -4,6 +4,14 @@
 // headless start. Starts are timed with a home folder that has seen a start before, as a
 // person's has; the very first start (which lays out the documents) is timed apart.
 // TELLORA_BENCH_APP names another build of the application to time (an A/B comparison).
+//
+// A usable window: from launching the program with a new text file to the first key it
+// takes, beside gnome-text-editor launched the same way, the two in turn. Both are timed
+// from outside alike: from the launch on, a key ('x') is pressed every 10 ms through XTest,
+// the keyboard given to the program's window as soon as it shows (there is no window
+// manager); a while after, the text the keys went into is selected and copied (Ctrl+A,
+// Ctrl+C) and read from the clipboard. The keys that made it in are the last ones pressed,
+// so the first of them says when the window took typing.
 
 #include "BenchSupport.h"
 
@@ -19,10 +27,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -218,6 +235,178 @@ void WindowToFirstFrame(benchmark::State& state)
     }
 }
 
+// The program's topmost viewable top-level window on the display (no window manager: its
+// toplevels are the root's children); 0 when none shows yet.
+::Window shownWindow(Display* display, ::Window own)
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    // The topmost: a program may show a window of its own before its main one.
+    for (unsigned i = count; i-- > 0 && !found;) {
+        XWindowAttributes attributes;
+        if (children[i] != own && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+            && attributes.width > 100 && attributes.height > 100)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void pressKey(Display* display, KeySym symbol)
+{
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+void pressWithControl(Display* display, KeySym symbol)
+{
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    pressKey(display, symbol);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XFlush(display);
+}
+
+// The clipboard's text, asked of its owner from a window of our own; nothing when no text
+// came within two seconds.
+std::optional<std::string> clipboardText(Display* display, ::Window own)
+{
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "TELLORA_BENCH_CLIP", False);
+    XConvertSelection(display, clipboard, utf8, property, own, CurrentTime);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) {
+            if (event.xselection.property == 0)
+                return std::nullopt;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, own, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &left, &data) != Success)
+                return std::nullopt;
+            std::string text(reinterpret_cast<char*>(data), items);
+            XFree(data);
+            return text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+// Launches `arguments` on the display and answers the seconds from the launch to the first
+// key the window took (see the top of the file); nothing when no key made it in.
+std::optional<double> usableWindow(const std::string& displayName, const std::vector<std::string>& arguments)
+{
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return std::nullopt;
+    const ::Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const double patience = bench::quick() ? 120 : 10;
+    const double begin = platform::MonotonicClock().now();
+    const pid_t child = spawn(arguments, { "DISPLAY=" + displayName, "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory" }, -1);
+    std::vector<double> presses;
+    ::Window window = 0;
+    double shownAt = 0;
+    // Keys until the window has shown for long enough that a person would be typing.
+    while (child > 0) {
+        const double now = platform::MonotonicClock().now() - begin;
+        if (const ::Window shown = shownWindow(display, own); shown && shown != window) {
+            if (!window)
+                shownAt = now;
+            window = shown;
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        }
+        if ((window && now > shownAt + std::max(1.0, 2 * shownAt)) || now > patience)
+            break;
+        presses.push_back(now);
+        pressKey(display, XK_x);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::optional<double> usable;
+    if (window) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pressWithControl(display, XK_a);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pressWithControl(display, XK_c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (auto text = clipboardText(display, own)) {
+            const auto taken = std::size_t(std::count(text->begin(), text->end(), 'x'));
+            if (taken > 0 && taken <= presses.size())
+                usable = presses[presses.size() - taken];
+            if (std::getenv("TELLORA_BENCH_VERBOSE"))
+                std::fprintf(stderr, "%s: %zu of %zu keys taken, window at %.3f s\n", arguments[0].c_str(), taken, presses.size(), shownAt);
+        }
+    }
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    XDestroyWindow(display, own);
+    XCloseDisplay(display);
+    return usable;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void UsableWindow(benchmark::State& state)
+{
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/gnome-text-editor", X_OK) != 0) {
+        state.SkipWithError("Xvfb or gnome-text-editor is not installed");
+        return;
+    }
+    PrivateDisplay display;
+    if (display.name().empty()) {
+        state.SkipWithError("no private X display could be started");
+        return;
+    }
+    UsedHome home;
+    const std::string folder = freshHome();
+    std::vector<double> ours, editor;
+    int round = 0;
+    for (auto _ : state) {
+        for (int start = 0; start < (bench::quick() ? 1 : 10); ++start, ++round) {
+            // A new, empty file for each start.
+            const std::string file = folder + "/notes" + std::string(std::size_t(round), 'n') + ".txt";
+            std::ofstream { file };
+            auto ourStart = usableWindow(display.name(), { applicationPath(), "--home", home.path(), file });
+            const std::string other = folder + "/notes-" + std::to_string(round) + ".txt";
+            std::ofstream { other };
+            auto editorStart = usableWindow(display.name(), { "/usr/bin/gnome-text-editor", "--standalone", other });
+            if (!ourStart || !editorStart) {
+                state.SkipWithError(ourStart ? "gnome-text-editor took no key" : "the application took no key");
+                break;
+            }
+            ours.push_back(*ourStart);
+            editor.push_back(*editorStart);
+        }
+    }
+    (void)platform::FileManager::removeItem(folder);
+    if (ours.empty())
+        return;
+    state.counters["median_ms"] = median(ours) * 1000;
+    state.counters["min_ms"] = *std::min_element(ours.begin(), ours.end()) * 1000;
+    state.counters["max_ms"] = *std::max_element(ours.begin(), ours.end()) * 1000;
+    state.counters["editor_median_ms"] = median(editor) * 1000;
+    state.counters["editor_min_ms"] = *std::min_element(editor.begin(), editor.end()) * 1000;
+    state.counters["editor_max_ms"] = *std::max_element(editor.begin(), editor.end()) * 1000;
+    state.counters["ratio"] = median(ours) / median(editor);
+}
+
 void registerBenchmarks()
 {
     const int starts = bench::quick() ? 1 : 10;
@@ -233,6 +422,7 @@ void registerBenchmarks()
         ->Iterations(starts)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Startup/usableWindow", UsableWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 const std::vector<bench::Goal> kGoals {
@@ -240,6 +430,8 @@ const std::vector<bench::Goal> kGoals {
         "headless to a running main loop: under 100 ms" },
     { "Startup/windowToFirstFrame/iterations:10/manual_time", "", bench::GoalKind::Seconds, 0.5,
         "first drawn frame under Xvfb: under 500 ms" },
+    { "Startup/usableWindow/iterations:1", "ratio", bench::GoalKind::Counter, 1.5,
+        "a window that takes typing: at most 1.5x gnome-text-editor's" },
 };
 
 }
