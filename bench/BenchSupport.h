@@ -153,8 +153,8 @@ public:
         std::map<std::string, Summary> result;
         for (auto runs : m_runs) {
             std::sort(runs.second.begin(), runs.second.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
-            result[runs.first] = { runs.second[runs.second.size() / 2], runs.second.front().seconds, runs.second.back().seconds,
-                runs.second.size() };
+            result[runs.first]
+                = { runs.second[runs.second.size() / 2], runs.second.front().seconds, runs.second.back().seconds, runs.second.size() };
         }
         return result;
     }
@@ -178,8 +178,8 @@ public:
         const std::map<std::string, Summary> measured = medians();
         int missed = 0;
         auto unjudged = [&](const Goal& goal, const char* why) {
-            std::printf("%-44s %-34s %12s  %s%s  [%s]\n", goal.ours.c_str(), goal.reference.c_str(), "-", quick() ? "(quick run) " : "", why,
-                goal.text.c_str());
+            std::printf("%-44s %-34s %12s  %s%s  [%s]\n", goal.ours.c_str(), goal.reference.c_str(), "-", quick() ? "(quick run) " : "",
+                why, goal.text.c_str());
             ++missed;
         };
         std::printf("\n%-44s %-34s %12s  %s\n", "goal", "measured against", "value", "");

@@ -120,8 +120,8 @@ bool readsAsSpanish(const std::string& translated)
 
 // The batches sent at once, as the application sends them; seconds until every answer is in
 // and reads as Spanish.
-std::optional<double> throughTheApplication(const browser::TranslationEndpoint& endpoint, const std::vector<browser::TranslationBatch>& batches,
-    Clock::time_point start = Clock::now())
+std::optional<double> throughTheApplication(const browser::TranslationEndpoint& endpoint,
+    const std::vector<browser::TranslationBatch>& batches, Clock::time_point start = Clock::now())
 {
     std::size_t left = batches.size();
     bool failed = false;

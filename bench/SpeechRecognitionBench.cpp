@@ -8,8 +8,8 @@
 //  - warm against warm: a later answer beside the recogniser's library in this process, its
 //    model loaded once, decoding the sound as one utterance as the service does.
 // Both sides' words are checked against what was said ("word_overlap"): a side that heard
-// other words, or a service that heard fewer of them than the recogniser, is an error. The rounds alternate so that both meet the machine alike;
-// medians are compared. Goal: at most 1.2x the recogniser, cold and warm, at both lengths.
+// other words, or a service that heard fewer of them than the recogniser, is an error. The rounds alternate so that both meet the machine
+// alike; medians are compared. Goal: at most 1.2x the recogniser, cold and warm, at both lengths.
 
 #include "BenchSupport.h"
 #include "LocalServiceBench.h"
@@ -151,8 +151,8 @@ public:
     WarmRecogniser()
     {
         const std::string model = kModel;
-        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "/en-us").c_str(), "-lm", (model + "/en-us.lm.bin").c_str(), "-dict",
-            (model + "/cmudict-en-us.dict").c_str(), "-samprate", "16000", "-logfn", "/dev/null", nullptr);
+        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "/en-us").c_str(), "-lm", (model + "/en-us.lm.bin").c_str(),
+            "-dict", (model + "/cmudict-en-us.dict").c_str(), "-samprate", "16000", "-logfn", "/dev/null", nullptr);
         if (m_config)
             m_decoder = ps_init(m_config);
     }
@@ -270,8 +270,8 @@ void Recognition(benchmark::State& state)
             return false;
         }
         if (oursOverlap < kLeastOverlap || referenceOverlap < kLeastOverlap || oursOverlap < referenceOverlap - kOverlapTolerance) {
-            const std::string failure = "words heard right: the service " + std::to_string(oursOverlap) + " (" + oursHeard + "), the recogniser "
-                + std::to_string(referenceOverlap) + " (" + referenceHeard + ")";
+            const std::string failure = "words heard right: the service " + std::to_string(oursOverlap) + " (" + oursHeard
+                + "), the recogniser " + std::to_string(referenceOverlap) + " (" + referenceHeard + ")";
             state.SkipWithError(failure.c_str());
             return false;
         }
@@ -285,7 +285,8 @@ void Recognition(benchmark::State& state)
                 return;
             }
             auto ours = timedWords([&] { return service.recognise(utterance.recording); }, utterance.said, oursOverlap, oursHeard);
-            auto reference = timedWords([&] { return batchProgram(utterance, home.root()); }, utterance.said, referenceOverlap, referenceHeard);
+            auto reference
+                = timedWords([&] { return batchProgram(utterance, home.root()); }, utterance.said, referenceOverlap, referenceHeard);
             if (!check(ours, reference))
                 return;
             oursCold.push_back(*ours);
@@ -294,7 +295,8 @@ void Recognition(benchmark::State& state)
         (void)warm.recognise(utterance.samples);
         for (int round = 0; round < warmRounds; ++round) {
             auto ours = timedWords([&] { return service.recognise(utterance.recording); }, utterance.said, oursOverlap, oursHeard);
-            auto reference = timedWords([&] { return warm.recognise(utterance.samples); }, utterance.said, referenceOverlap, referenceHeard);
+            auto reference
+                = timedWords([&] { return warm.recognise(utterance.samples); }, utterance.said, referenceOverlap, referenceHeard);
             if (!check(ours, reference))
                 return;
             oursWarm.push_back(*ours);

@@ -293,7 +293,8 @@ std::optional<std::string> clipboardText(Display* display, ::Window own)
             int format = 0;
             unsigned long items = 0, left = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, own, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &left, &data) != Success)
+            if (XGetWindowProperty(display, own, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &left, &data)
+                != Success)
                 return std::nullopt;
             std::string text(reinterpret_cast<char*>(data), items);
             XFree(data);
@@ -382,10 +383,10 @@ void UsableWindow(benchmark::State& state)
         for (int start = 0; start < (bench::quick() ? 1 : 10); ++start, ++round) {
             // A new, empty file for each start.
             const std::string file = folder + "/notes" + std::string(std::size_t(round), 'n') + ".txt";
-            std::ofstream { file };
+            std::ofstream(file).close();
             auto ourStart = usableWindow(display.name(), { applicationPath(), "--home", home.path(), file });
             const std::string other = folder + "/notes-" + std::to_string(round) + ".txt";
-            std::ofstream { other };
+            std::ofstream(other).close();
             auto editorStart = usableWindow(display.name(), { "/usr/bin/gnome-text-editor", "--standalone", other });
             if (!ourStart || !editorStart) {
                 state.SkipWithError(ourStart ? "gnome-text-editor took no key" : "the application took no key");

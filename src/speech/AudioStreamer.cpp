@@ -363,7 +363,8 @@ void AudioStreamer::handlePropertyReady()
     }
     // The silence the encoder put in front of the voice is left out of the first buffer.
     AudioFilePacketTableInfo packetTable;
-    m_primingFramesToTrim = m_audioFileStream->packetTableInfo(packetTable) == noErr ? std::uint32_t(std::max(0, packetTable.mPrimingFrames)) : 0;
+    m_primingFramesToTrim
+        = m_audioFileStream->packetTableInfo(packetTable) == noErr ? std::uint32_t(std::max(0, packetTable.mPrimingFrames)) : 0;
     std::vector<std::uint8_t> cookie;
     if (m_audioFileStream->magicCookie(cookie) == noErr && !cookie.empty()) {
         OSStatus set = queue->setMagicCookie(cookie);

@@ -60,9 +60,10 @@ struct ApertiumPipeline::WarmModes {
         auto chosen = std::min_element(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.users < b.users; });
         if (chosen == slots.end() || (chosen->users > 0 && slots.size() < kWarmPipelinesPerMode)) {
             // "-n": unknown words stay as they are instead of being marked; no tagger option.
-            slots.push_back({ std::make_unique<WarmModePipeline>(std::vector<std::string> { tools + "apertium-wblank-mode", "-z", modeFile(mode) },
-                                  std::vector<std::string> { "-n", "" }),
-                0 });
+            slots.push_back(
+                { std::make_unique<WarmModePipeline>(std::vector<std::string> { tools + "apertium-wblank-mode", "-z", modeFile(mode) },
+                      std::vector<std::string> { "-n", "" }),
+                    0 });
             chosen = slots.end() - 1;
         }
         ++chosen->users;

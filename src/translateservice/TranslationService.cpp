@@ -202,8 +202,8 @@ void TranslationService::translate(const HttpRequest& request, HttpResponder& re
         }
         const bool escape = formatName == "text";
         const bool plain = single && escape;
-        auto output = plain ? m_pipeline.run(pair->modes, ApertiumFormat::Text, texts[0], kTranslationSeconds)
-                            : Result<std::string>(std::string());
+        auto output
+            = plain ? m_pipeline.run(pair->modes, ApertiumFormat::Text, texts[0], kTranslationSeconds) : Result<std::string>(std::string());
         auto pieces = plain ? Result<std::vector<std::string>>(std::vector<std::string>()) : translateTexts(*pair, texts, escape);
         const Error* failure = !output.ok() ? &output.error() : !pieces.ok() ? &pieces.error() : nullptr;
         if (failure) {
@@ -240,7 +240,8 @@ Result<std::vector<std::string>> TranslationService::translateTexts(
     std::size_t bytes = 0;
     for (const auto& text : texts)
         bytes += text.size();
-    const std::size_t parts = std::clamp<std::size_t>(bytes / kPartBytes, 1, std::min(ApertiumPipeline::kWarmPipelinesPerMode, texts.size()));
+    const std::size_t parts
+        = std::clamp<std::size_t>(bytes / kPartBytes, 1, std::min(ApertiumPipeline::kWarmPipelinesPerMode, texts.size()));
     std::vector<std::pair<std::size_t, std::size_t>> bounds;
     std::size_t first = 0;
     std::size_t taken = 0;
@@ -263,8 +264,9 @@ Result<std::vector<std::string>> TranslationService::translateTexts(
             return;
         }
         auto pieces = splitTranslation(output.value(), some.size(), escape);
-        results[part] = pieces ? Result<std::vector<std::string>>(std::move(*pieces))
-                               : Result<std::vector<std::string>>(Error::withDescription("the translation lost the bounds between the texts"));
+        results[part] = pieces
+            ? Result<std::vector<std::string>>(std::move(*pieces))
+            : Result<std::vector<std::string>>(Error::withDescription("the translation lost the bounds between the texts"));
     };
     std::vector<std::thread> others;
     for (std::size_t part = 1; part < bounds.size(); ++part)

@@ -45,7 +45,8 @@ private:
     void detectByQuery(const speechservice::HttpRequest& request, speechservice::HttpResponder& responder) const;
     void languages(speechservice::HttpResponder& responder) const;
     // The texts through the pair's modes in HTML, a long list in parts side by side.
-    platform::Result<std::vector<std::string>> translateTexts(const LanguagePair& pair, const std::vector<std::string>& texts, bool escape) const;
+    platform::Result<std::vector<std::string>> translateTexts(
+        const LanguagePair& pair, const std::vector<std::string>& texts, bool escape) const;
 
     std::string m_secret;
     PairCatalog m_catalog;

@@ -309,7 +309,8 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
             m_members.emplace_back(std::move(name), std::move(value));
         } else {
             const auto first = m_members.begin() + std::ptrdiff_t(base);
-            m_members.erase(std::remove_if(first, m_members.end(), [&](const auto& member) { return member.first == name; }), m_members.end());
+            m_members.erase(
+                std::remove_if(first, m_members.end(), [&](const auto& member) { return member.first == name; }), m_members.end());
         }
         skipWhitespace();
         if (!scanCharacter(',')) {

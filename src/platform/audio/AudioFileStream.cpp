@@ -101,8 +101,8 @@ std::optional<AudioFilePacketTableInfo> AudioFileStream::encoderTag(const std::u
     info.mPrimingFrames = delay + kDecoderDelay;
     info.mRemainderFrames = std::max(0, padding - kDecoderDelay);
     if (frames && *frames)
-        info.mNumberValidFrames = std::max<std::int64_t>(
-            0, std::int64_t(*frames) * header.samplesPerFrame() - info.mPrimingFrames - info.mRemainderFrames);
+        info.mNumberValidFrames
+            = std::max<std::int64_t>(0, std::int64_t(*frames) * header.samplesPerFrame() - info.mPrimingFrames - info.mRemainderFrames);
     return info;
 }
 

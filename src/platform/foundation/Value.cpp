@@ -128,9 +128,8 @@ Dictionary Dictionary::adopt(Members members)
     dictionary.m_members = std::move(members);
     Members& all = dictionary.m_members;
     auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-    if (std::is_sorted(all.begin(), all.end(), byKey) && std::adjacent_find(all.begin(), all.end(), [](const auto& a, const auto& b) {
-            return a.first == b.first;
-        }) == all.end())
+    if (std::is_sorted(all.begin(), all.end(), byKey)
+        && std::adjacent_find(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first == b.first; }) == all.end())
         return dictionary;
     // Sorted keeping equal keys in their order, then the last of each run of equal keys kept.
     if (all.size() <= 32) {
