@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 
-class LumorandeViewController;
-
 namespace platform {
 class WebViewDelegate;
 }
@@ -73,13 +71,6 @@ void setTitleFromPage(PaneState& pane, std::weak_ptr<const void> owner, std::fun
 // Stops the pane's web view without telling its delegate about it: the delegate is
 // cleared for the stop and `delegate` set afterwards.
 void stopQuietly(PaneState& pane, const std::weak_ptr<platform::WebViewDelegate>& delegate);
-// The same with the panes' own delegate. This and the next belong to the controller's side
-// of the panes (+WebPanes.cpp).
-void stopQuietly(LumorandeViewController& controller, PaneState& pane);
-
-// The delegate of the panes' web views (PaneWebDelegate.h), which the controller holds.
-std::weak_ptr<platform::WebViewDelegate> webDelegate(LumorandeViewController& controller);
-
 // A request for a pane load with the given time-out and cache policy.
 platform::net::URLRequest pageRequest(const platform::net::URL& url,
     platform::net::URLRequestCachePolicy policy = platform::net::URLRequestCachePolicy::UseProtocolCachePolicy,

@@ -6,6 +6,9 @@
 // marks, and what hears of the panes' loads. Where doing nothing is sound (no drag handle,
 // no launcher field, no reader) a role has default bodies.
 
+#include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
+
 #include <memory>
 #include <string>
 
@@ -15,17 +18,10 @@ class View;
 class WebViewDelegate;
 }
 
-// The window the panes are in, how the device stands and what the person is told.
-class WebPanesWindow {
+// The window the panes are in: how the device stands and what the person is told (the
+// screen's shared ScreenDevice and ScreenNotices), and its curtain.
+class WebPanesWindow : public ScreenDevice, public ScreenNotices {
 public:
-    virtual ~WebPanesWindow() = default;
-
-    virtual bool isDeviceConnected() const = 0;
-    virtual void noNetworkAlert() = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
-    virtual bool isLandscape() const = 0;
-    // Only logged around a pane's reset.
-    virtual unsigned memoryAvailable() const { return 0; }
     // The tap-blocking curtain goes once a pane is stopped or cleared.
     virtual void hideCortain() { }
 };

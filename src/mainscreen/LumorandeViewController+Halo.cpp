@@ -481,7 +481,7 @@ void LumorandeViewController::prepareSharePagePane(int number, const std::string
     PaneState& state = *webPanes().pane(number);
     browser::showBusy(state);
     paneLayout().contextToolBarAnimation();
-    browser::stopQuietly(*this, state);
+    browser::stopQuietly(state, paneWebDelegate());
     state.prepareForLoad(address);
 }
 

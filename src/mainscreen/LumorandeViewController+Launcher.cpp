@@ -348,7 +348,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     bringPaneIntoSight(number);
     webPanes().showSelectedTab(number);
     const bool offline = type == kTypeReadLater;
-    browser::stopQuietly(*this, *state);
+    browser::stopQuietly(*state, paneWebDelegate());
     browser::showBusy(*state);
     readingList().setRSSActivated(number, false);
     pageTranslator().setTranslated(number, false);
@@ -457,7 +457,7 @@ public:
     {
         for (int n = 1; n <= 3; ++n) {
             if (c.webPanes().pane(n)->views().webView)
-                c.webPanes().pane(n)->views().webView->setDelegate(browser::webDelegate(c));
+                c.webPanes().pane(n)->views().webView->setDelegate(c.paneWebDelegate());
         }
     }
 

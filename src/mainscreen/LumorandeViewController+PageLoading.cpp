@@ -44,8 +44,8 @@ public:
     int paneNumberOf(const WebView& webView) const override { return c.webPanes().paneNumberOf(webView); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
-    std::weak_ptr<WebViewDelegate> webDelegate() override { return browser::webDelegate(c); }
-    void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
+    std::weak_ptr<WebViewDelegate> webDelegate() override { return c.paneWebDelegate(); }
+    void stopQuietly(PaneState& state) override { browser::stopQuietly(state, c.paneWebDelegate()); }
     void delayedReset(int number, const net::URLRequest& request) override { c.webPanes().delayedReset(number, request); }
     std::optional<std::string> baseurl(WebView& webView) override { return c.baseurl(webView); }
     void resizeWebViews() override { c.paneLayout().resizeWebViews(); }
@@ -135,7 +135,7 @@ public:
     int paneNumberOf(const WebView& webView) const override { return c.webPanes().paneNumberOf(webView); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
-    void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
+    void stopQuietly(PaneState& state) override { browser::stopQuietly(state, c.paneWebDelegate()); }
     void contextToolBarAnimation() override { c.paneLayout().contextToolBarAnimation(); }
     void toggleBrowserView(int number) override { c.paneLayout().toggleBrowserView(number); }
     void showSelectedTab(int number) override { c.webPanes().showSelectedTab(number); }

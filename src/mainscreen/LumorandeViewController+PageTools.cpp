@@ -301,7 +301,7 @@ public:
         browser::setNetworkActivity(true);
         browser::setHidden(pane.views().title, true);
         browser::setHidden(pane.views().haloBrowserMenuButton, true);
-        browser::stopQuietly(m_c, pane);
+        browser::stopQuietly(pane, m_c.paneWebDelegate());
         pane.prepareForLoad(address);
         m_c.webPanes().addCurrentURLToHistory(number);
     }
@@ -372,7 +372,7 @@ public:
     {
         for (int n = 1; n <= 3; ++n) {
             if (c.webPanes().pane(n)->views().webView)
-                c.webPanes().pane(n)->views().webView->setDelegate(browser::webDelegate(c));
+                c.webPanes().pane(n)->views().webView->setDelegate(c.paneWebDelegate());
         }
     }
 

@@ -43,7 +43,7 @@ void dismissShownPopover(std::shared_ptr<PVPopoverController> shown)
 // The screen as read-aloud sees it, the window included (read-aloud is made before the web
 // panes). The controller owns the feature and this host, so the reference never outlives the
 // controller.
-class ReadAloudScreen final : public ReadAloudAllRoles, public WebPanesWindow {
+class ReadAloudScreen final : public ReadAloudAllRoles, public ScreenDevice, public ScreenNotices {
 public:
     explicit ReadAloudScreen(LumorandeViewController& controller) : m_c(controller) { }
 
@@ -53,6 +53,7 @@ public:
     {
         m_c.popupToastNotification_desc_displaytime(title, text, seconds);
     }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
 
     // Pressing either read-aloud button disabled the page's until a reading ends.
@@ -143,7 +144,7 @@ private:
 std::shared_ptr<ReadAloud> LumorandeViewController::makeReadAloud()
 {
     auto screen = std::make_unique<ReadAloudScreen>(*this);
-    auto feature = ReadAloud::create(screen->roles(*screen));
+    auto feature = ReadAloud::create(screen->roles(*screen, *screen));
     m_readAloudHost = std::move(screen);
     return feature;
 }

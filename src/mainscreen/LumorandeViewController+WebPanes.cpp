@@ -51,11 +51,12 @@ public:
     {
         c.popupToastNotification_desc_displaytime(title, text, seconds);
     }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
     void hideCortain() override { c.curtains().hideCortain(); }
 
-    std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
+    std::weak_ptr<WebViewDelegate> webViewDelegate() override { return c.paneWebDelegate(); }
     std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> paneBackground(int pane) override
     {
@@ -110,16 +111,6 @@ void LumorandeViewController::connectWebPanes()
     launcher().connectSearchField();
     urlBar().connectFields();
     findOnPage().connectFields();
-}
-
-void browser::stopQuietly(LumorandeViewController& controller, PaneState& pane)
-{
-    stopQuietly(pane, webDelegate(controller));
-}
-
-std::weak_ptr<WebViewDelegate> browser::webDelegate(LumorandeViewController& controller)
-{
-    return controller.paneWebDelegate();
 }
 
 // ======================================================================================
@@ -218,8 +209,8 @@ public:
     {
         c.findOnPage().closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
     }
-    void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
-    void reportToScreen(WebView& webView) override { webView.setDelegate(browser::webDelegate(c)); }
+    void stopQuietly(PaneState& state) override { browser::stopQuietly(state, c.paneWebDelegate()); }
+    void reportToScreen(WebView& webView) override { webView.setDelegate(c.paneWebDelegate()); }
     void loadInPane(int number, const net::URLRequest& request) override { c.webPanes().delayedReset(number, request); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }

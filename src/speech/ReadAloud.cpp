@@ -124,7 +124,7 @@ ReadAloud::ReadAloud(const ReadAloudRoles& roles) : m_roles(roles)
 
 void ReadAloud::tellUser(const std::string& text)
 {
-    m_roles.window.notify(kSpeechNoticeTitle, text, kSpeechNoticeTime);
+    m_roles.notices.notify(kSpeechNoticeTitle, text, kSpeechNoticeTime);
 }
 
 ReadAloud::~ReadAloud()
@@ -721,13 +721,13 @@ void ReadAloud::readAloudPageText(int paneNumber, const std::string& body)
 bool ReadAloud::reachesSpeechService() const
 {
     // The application's own speech service answers without a network.
-    return m_roles.window.isDeviceConnected() || SpeechPlatform::isLocal("speech.host");
+    return m_roles.device.isDeviceConnected() || SpeechPlatform::isLocal("speech.host");
 }
 
 void ReadAloud::readAloudScribel()
 {
     if (!reachesSpeechService()) {
-        m_roles.window.noNetworkAlert();
+        m_roles.notices.noNetworkAlert();
         return;
     }
     m_roles.pages.setPane3Translated(false);

@@ -6,7 +6,8 @@
 // all from it. Where a screen without the thing asked about may do nothing, a role has
 // default bodies.
 
-#include "browser/WebPanesRoles.h"
+#include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "speech/VoiceTable.h"
 
 #include "platform/graphics/Geometry.h"
@@ -93,7 +94,8 @@ public:
 
 // The roles together, as read-aloud is built with them; they outlive it.
 struct ReadAloudRoles {
-    WebPanesWindow& window;
+    ScreenDevice& device;
+    ScreenNotices& notices;
     ReadAloudPages& pages;
     ReadAloudDocument& document;
     ReadAloudButtons& buttons;
@@ -103,7 +105,7 @@ struct ReadAloudRoles {
     template<typename Player>
     static ReadAloudRoles playedBy(Player& player)
     {
-        return { player, player, player, player, player, player };
+        return { player, player, player, player, player, player, player };
     }
 };
 
@@ -115,5 +117,5 @@ class ReadAloudAllRoles : public ReadAloudPages,
                           public ReadAloudLifeCycle,
                           public ReadAloudVoices {
 public:
-    ReadAloudRoles roles(WebPanesWindow& window) { return { window, *this, *this, *this, *this, *this }; }
+    ReadAloudRoles roles(ScreenDevice& device, ScreenNotices& notices) { return { device, notices, *this, *this, *this, *this, *this }; }
 };

@@ -56,6 +56,7 @@ public:
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { notices.emplace_back("not connected"); }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
+    bool isPad() const override { return true; }
     bool isLandscape() const override { return false; }
     std::string documentText() const override { return document; }
     void readAloud(int number) override { panesReadAloud.push_back(number); }

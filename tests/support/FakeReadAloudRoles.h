@@ -20,13 +20,14 @@
 
 namespace testsupport {
 
-class FakeReadAloudRoles final : public ReadAloudAllRoles, public WebPanesWindow {
+class FakeReadAloudRoles final : public ReadAloudAllRoles, public ScreenDevice, public ScreenNotices {
 public:
     FakeReadAloudRoles() { document->setText(""); }
 
     ReadAloudRoles roles() { return ReadAloudRoles::playedBy(*this); }
 
     void notify(const std::string&, const std::string& text, double) override { notices.push_back(text); }
+    bool isPad() const override { return true; }
     bool isLandscape() const override { return false; }
     void enableReadAloudButtons() override { ++buttonsGivenBack; }
     void enableDocumentReadAloudButton() override { ++documentButtonGivenBack; }

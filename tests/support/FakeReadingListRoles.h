@@ -50,6 +50,7 @@ public:
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { ++noNetworkAlerts; }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
+    bool isPad() const override { return true; }
     bool isLandscape() const override { return false; }
     std::string readAloudLanguage() const override { return "en"; }
     std::shared_ptr<platform::Button> readerButton() override { return reader; }

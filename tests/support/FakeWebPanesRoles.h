@@ -25,6 +25,7 @@ public:
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { heard("noNetworkAlert"); }
     void notify(const std::string& title, const std::string& text, double) override { heard("notify", title + ": " + text); }
+    bool isPad() const override { return true; }
     bool isLandscape() const override { return landscape; }
     void hideCortain() override { heard("hideCortain"); }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+// ScreenNotices: what a feature tells the person in passing (a pop-up notice that goes by
+// itself) and the one alert every network feature shares. The main screen plays it; tests
+// record what was said.
+
+#include <string>
+
+class ScreenNotices {
+public:
+    virtual ~ScreenNotices() = default;
+
+    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    // "No network": said when a feature needs the network and none is reachable.
+    virtual void noNetworkAlert() = 0;
+};
