@@ -57,6 +57,16 @@ bool isPaneNumber(int pane)
 
 FindOnPage::FindOnPage(FindOnPageHost& host) : m_host(host)
 {
+    for (int pane = 1; pane <= 3; ++pane) {
+        if (PaneState* state = m_host.pane(pane))
+            m_paneEvents.push_back(state->events().observe(*this));
+    }
+}
+
+void FindOnPage::paneLoadAsked(int pane, const std::string&)
+{
+    if (pane >= 1 && pane <= 3)
+        closeSearchToolBar(m_views.closeSearchToolBar[static_cast<std::size_t>(pane - 1)].get());
 }
 
 FindOnPage::~FindOnPage() = default;

@@ -10,6 +10,8 @@
 // fields; what it needs of the rest of the screen comes through FindOnPageHost. Main
 // thread only.
 
+#include "browser/PaneEvents.h"
+
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TextField.h"
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct PaneState;
 
@@ -57,7 +60,7 @@ public:
     virtual void clearSelectedWebText() { }
 };
 
-class FindOnPage final : public platform::TextFieldDelegate, public std::enable_shared_from_this<FindOnPage> {
+class FindOnPage final : public platform::TextFieldDelegate, public PaneObserver, public std::enable_shared_from_this<FindOnPage> {
 public:
     explicit FindOnPage(FindOnPageHost& host);
     ~FindOnPage();
@@ -144,6 +147,8 @@ public:
     std::string matchCount(int pane) const;
 
 private:
+    // A new page asked for a pane leaves behind what this kept of the page before.
+    void paneLoadAsked(int pane, const std::string& address) override;
     void showCount(const std::shared_ptr<platform::SegmentedControl>& control, const std::string& text) const;
     // A count the page answered, shown on the shared bar and said to a screen reader.
     void showFoundCount(const std::string& text) const;
@@ -159,4 +164,5 @@ private:
     // Each pane's view and page frames before the find bar laid the panes out for the
     // search; given back when the search ends.
     std::array<std::optional<std::pair<platform::Rect, platform::Rect>>, 3> m_framesBeforeFind;
+    std::vector<platform::ObserverToken> m_paneEvents;
 };

@@ -47,6 +47,15 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
 
 LoadFilter::LoadFilter(const LoadFilterRoles& roles) : m_roles(roles)
 {
+    for (int pane = 1; pane <= 3; ++pane) {
+        if (PaneState* state = m_roles.panes.pane(pane))
+            m_paneEvents.push_back(state->events().observe(*this));
+    }
+}
+
+void LoadFilter::paneLoadAsked(int, const std::string&)
+{
+    m_isOfflineHTML = false;
 }
 
 LoadFilter::~LoadFilter()

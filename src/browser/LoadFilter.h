@@ -10,6 +10,7 @@
 // the roles of LoadFilterRoles.h; the panes' state is PaneState. Main thread only.
 
 #include "browser/LoadFilterRoles.h"
+#include "browser/PaneEvents.h"
 #include "browser/PaneWebDelegate.h"
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FeedProbe;
 struct PaneState;
@@ -38,7 +40,7 @@ struct Load;
 using Verdict = std::optional<bool>;
 }
 
-class LoadFilter final : public PaneLoadEvents, public std::enable_shared_from_this<LoadFilter> {
+class LoadFilter final : public PaneLoadEvents, public PaneObserver, public std::enable_shared_from_this<LoadFilter> {
 public:
     explicit LoadFilter(const LoadFilterRoles& roles);
     ~LoadFilter() override;
@@ -78,6 +80,8 @@ public:
     bool isLoadingBlank() const { return m_isLoadingBlank; }
 
 private:
+    // A page asked for is no offline copy.
+    void paneLoadAsked(int pane, const std::string& address) override;
     // Command routing and the scheme and host rules (LoadFilterRules.cpp).
     bool routeCommand(const loadfilter::Load& load);
     loadfilter::Verdict schemeRules(const loadfilter::Load& load);
@@ -112,4 +116,5 @@ private:
     // Per pane, the host of a typed address that could not be found, while the search made
     // of it runs.
     std::array<std::string, 3> m_unfoundHost;
+    std::vector<platform::ObserverToken> m_paneEvents;
 };

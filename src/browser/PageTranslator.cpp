@@ -72,6 +72,11 @@ void PageTranslator::setTranslated(int pane, bool translated)
         shown->translated = translated;
 }
 
+void PageTranslator::paneLoadAsked(int pane, const std::string&)
+{
+    setTranslated(pane, false);
+}
+
 bool PageTranslator::isTranslatable(int pane) const
 {
     const PaneMarks* shown = marks(pane);

@@ -104,6 +104,8 @@ public:
     void detectLang(int pane);
     // A page the pane loaded is examined once, unless it shows cleaned or as a feed.
     void paneLoadFinished(int pane) override;
+    // A new page asked for a pane is not translated.
+    void paneLoadAsked(int pane, const std::string& address) override;
 
     // Asks the service which languages it reaches; asked again only of another service.
     void refreshTranslationTargets();

@@ -25,6 +25,11 @@ void PaneEvents::tell(Call call)
         [](const PaneObserverEntry&) { return true; }, [&call](PaneObserverEntry& entry) { call(entry.observer); });
 }
 
+void PaneEvents::loadAsked(int pane, const std::string& address)
+{
+    tell([&](PaneObserver& observer) { observer.paneLoadAsked(pane, address); });
+}
+
 void PaneEvents::loadStarted(int pane, const std::string& address)
 {
     tell([&](PaneObserver& observer) { observer.paneLoadStarted(pane, address); });

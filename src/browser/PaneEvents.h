@@ -14,6 +14,9 @@ class PaneObserver {
 public:
     virtual ~PaneObserver() = default;
 
+    // A new page was asked for the pane (typed or searched for): what an observer kept of
+    // the page before no longer holds. `address` is empty for a blank page.
+    virtual void paneLoadAsked(int /*pane*/, const std::string& /*address*/) { }
     // The pane admitted a new top-level page at `address`.
     virtual void paneLoadStarted(int /*pane*/, const std::string& /*address*/) { }
     // The pane's page has loaded; frames of it may still come.
@@ -31,6 +34,7 @@ public:
 
     platform::ObserverToken observe(PaneObserver& observer);
 
+    void loadAsked(int pane, const std::string& address);
     void loadStarted(int pane, const std::string& address);
     void loadFinished(int pane);
     void loadFailed(int pane, long code);

@@ -15,6 +15,16 @@ void PaneState::prepareForLoad()
     m_lastRequest.reset();
 }
 
+void PaneState::loadAsked(const std::optional<std::string>& address)
+{
+    forgetPageDetection();
+    if (address)
+        prepareForLoad(*address);
+    else
+        prepareForLoad();
+    m_events.loadAsked(m_number, address.value_or(std::string()));
+}
+
 void PaneState::acceptPage(const platform::net::URLRequest& request)
 {
     m_lastRequest = request;

@@ -47,6 +47,9 @@ struct PaneState {
     // the document not ready. Without an address the pane keeps the one it has (a reload,
     // or a load whose address is known later).
     void prepareForLoad(const std::string& address);
+    // A new page is asked for the pane (none: a blank page): what was found on the page
+    // before is forgotten, the load starts afresh at the address, and observers hear of it.
+    void loadAsked(const std::optional<std::string>& address);
     void prepareForLoad();
 
     // The address the pane's last load set.

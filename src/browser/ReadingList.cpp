@@ -101,6 +101,16 @@ void startReader(const ReadingListRoles& roles, int pane, int number)
 
 ReadingList::ReadingList(const ReadingListRoles& roles, const InPageScripts& scripts) : m_roles(roles), m_scripts(scripts)
 {
+    for (int pane = 1; pane <= 3; ++pane) {
+        if (PaneState* state = m_roles.panes.pane(pane))
+            m_paneEvents.push_back(state->events().observe(*this));
+    }
+}
+
+void ReadingList::paneLoadAsked(int pane, const std::string&)
+{
+    setReaderActivated(pane, false);
+    setRSSActivated(pane, false);
 }
 
 ReadingList::~ReadingList() = default;

@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "browser/LoadFilterRoles.h"
+#include "browser/PaneEvents.h"
 #include "browser/ReadingListRoles.h"
 
 #include <array>
@@ -33,7 +34,7 @@ class Error;
 
 // The reading list keeps each pane's feed and reader mode, and plays that part for the load
 // filter itself.
-class ReadingList final : public std::enable_shared_from_this<ReadingList>, public LoadFilterFeeds {
+class ReadingList final : public std::enable_shared_from_this<ReadingList>, public LoadFilterFeeds, public PaneObserver {
 public:
     ReadingList(const ReadingListRoles& roles, const InPageScripts& scripts);
     ~ReadingList();
@@ -115,6 +116,8 @@ public:
     void setReaderActivated(int pane, bool activated) override;
 
 private:
+    // A new page asked for a pane leaves behind what this kept of the page before.
+    void paneLoadAsked(int pane, const std::string& address) override;
     static ReaderFollowUp followUpOf(bool thenRead) { return thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep; }
     int paneOfParser(const FPFeedParser& parser) const;
     // The copy's files are complete: its record and icon are stored, and an HTML copy
@@ -153,4 +156,5 @@ private:
     std::array<bool, 3> m_isDownloadingArticleDone { true, true, true };
     // Where the panes stood before a read-later copy laid them out for its picture.
     std::optional<std::array<double, 3>> m_originsBeforeCapture;
+    std::vector<platform::ObserverToken> m_paneEvents;
 };

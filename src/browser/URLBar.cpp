@@ -123,21 +123,10 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     hideURLKeyboard();
     if (state.views().URLSearchInput)
         state.views().URLSearchInput->setText(typed);
-    m_host.closePaneFindBar(number);
     browser::showBusy(state);
-    m_host.setReaderActivated(number, false);
-    // A feed viewed before is left behind: the new page is examined for its own feed.
-    m_host.leaveFeedPage(number);
-    state.forgetPageDetection();
-    m_host.leaveOfflinePage();
-    m_host.setPaneTranslated(number, false);
-    m_host.setCurrentPane(number);
-    state.forgetLoads();
     if (number != 1) {
         browser::setTitle(state, "");
     }
-    m_host.stopQuietly(state);
-    state.prepareForLoad();
     browser::setHidden(state.views().logoGoogle, true);
     if (typed.empty() && state.views().URLSearchInput)
         state.views().URLSearchInput->setText("about:blank");
@@ -145,12 +134,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     const bool blank = state.views().URLSearchInput ? state.views().URLSearchInput->text() == "about:blank" : typed.empty();
     if (blank) {
         browser::setHidden(state.views().URLSearchButton, false);
-        if (number != 1)
-            browser::setTitle(state, "");
-        if (state.views().webView) {
-            m_host.reportToScreen(*state.views().webView);
-            state.views().webView->loadHTMLString_baseURL("", std::nullopt);
-        }
+        m_host.askLoad(number, std::nullopt);
         return TypedText::Loaded;
     }
     browser::setHidden(state.views().URLSearchButton, true);
@@ -159,11 +143,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
         trySearchGoogle();
         return TypedText::Searched;
     }
-    state.setCurrentURL(address->absoluteString());
-    net::URLRequest request(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout);
-    if (state.views().webView)
-        m_host.reportToScreen(*state.views().webView);
-    m_host.loadInPane(number, request);
+    m_host.askLoad(number, net::URLRequest(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout));
     return TypedText::Loaded;
 }
 
@@ -184,11 +164,9 @@ void URLBar::trySearchGoogle()
     std::string address = browser::searchPageAddress(typed);
     auto url = net::URL::parse(address);
     const int number = m_host.currentPane();
-    PaneState* state = m_host.pane(number);
-    if (!state || !url)
+    if (!m_host.pane(number) || !url)
         return;
-    state->prepareForLoad(address);
-    m_host.loadInPane(number, net::URLRequest(*url));
+    m_host.askLoad(number, net::URLRequest(*url));
 }
 
 void URLBar::searchBarSearchButtonClicked(SearchBar& searchBar)

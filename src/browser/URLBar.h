@@ -44,20 +44,15 @@ public:
     // when the bar goes the curtain lifts and the screen stops waiting for typing.
     virtual void beginAddressTyping() { }
     virtual void endAddressTyping() { }
-    // A page typed into the bar is no offline copy.
+    // A page typed into a field is no offline copy.
     virtual void leaveOfflinePage() { }
-    virtual void closePaneFindBar(int /*pane*/) { }
     // Stops the pane's web view without the screen hearing of it.
     virtual void stopQuietly(PaneState& pane) = 0;
-    // The pane's web view reports its loads to the screen.
-    virtual void reportToScreen(platform::WebView& webView) = 0;
-    virtual void loadInPane(int pane, const platform::net::URLRequest& request) = 0;
-    // Whether the pane's page is taken as translated (browser/PageTranslator.h).
-    virtual void setPaneTranslated(int /*pane*/, bool /*translated*/) { }
-    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
-    virtual void setReaderActivated(int /*pane*/, bool /*activated*/) { }
-    // The feed the pane shows in place of a page, if it shows one; a page typed into the
-    // pane leaves it behind (browser/ReadingList.h).
+    // Asks the pane for a page (none: a blank page in place); the pane tells what happens
+    // to it, and those who mark a pane reset themselves on it (WebPanes::askLoad).
+    virtual void askLoad(int pane, const std::optional<platform::net::URLRequest>& request) = 0;
+    // The feed the pane shows in place of a page, if it shows one; the pane's own field
+    // leaves it behind when its editing ends (browser/ReadingList.h).
     virtual std::optional<std::string> shownFeed(int /*pane*/) const { return std::nullopt; }
     virtual void leaveFeedPage(int /*pane*/) { }
 

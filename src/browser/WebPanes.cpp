@@ -291,6 +291,21 @@ void WebPanes::delCookies()
     m_roles.window.notify("Tellora Alert", "Web Browser Cookies deleted", 5.0);
 }
 
+void WebPanes::askLoad(int number, const std::optional<net::URLRequest>& request)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    state->loadAsked(request ? std::optional<std::string>(request->url().absoluteString()) : std::nullopt);
+    stopQuietly(*state);
+    if (!request) {
+        if (state->views().webView)
+            state->views().webView->loadHTMLString_baseURL("", std::nullopt);
+        return;
+    }
+    delayedReset(number, request);
+}
+
 void WebPanes::stopQuietly(PaneState& state)
 {
     if (!state.views().webView)

@@ -77,6 +77,12 @@ public:
     // fresh web view, pane 3 in place; no request leaves panes 1 and 2 blank).
     void connectWebViews(const std::weak_ptr<platform::TextFieldDelegate>& addressFieldDelegate);
     void delayedReset(int pane, const std::optional<platform::net::URLRequest>& request);
+    // A page a person asked for (an address or a search typed into the URL bar): the pane
+    // announces the load asked, on which the features that mark a pane (reader and feed
+    // mode, translation, its find bar, an offline copy) reset themselves; a load under way
+    // stops without the screen hearing of it, and the pane loads `request` (nothing: a
+    // blank page in place).
+    void askLoad(int pane, const std::optional<platform::net::URLRequest>& request);
     void delayedReset1(const std::optional<platform::net::URLRequest>& request) { delayedReset(1, request); }
     void delayedReset2(const std::optional<platform::net::URLRequest>& request) { delayedReset(2, request); }
     void delayedReset3(const std::optional<platform::net::URLRequest>& request) { delayedReset(3, request); }

@@ -205,15 +205,8 @@ public:
         c.launcher().setTypingInField(false);
     }
     void leaveOfflinePage() override { c.loadFilter().setOfflineHTML(false); }
-    void closePaneFindBar(int number) override
-    {
-        c.findOnPage().closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
-    }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(state, c.paneWebDelegate()); }
-    void reportToScreen(WebView& webView) override { webView.setDelegate(c.paneWebDelegate()); }
-    void loadInPane(int number, const net::URLRequest& request) override { c.webPanes().delayedReset(number, request); }
-    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
-    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+    void askLoad(int number, const std::optional<net::URLRequest>& request) override { c.webPanes().askLoad(number, request); }
     std::optional<std::string> shownFeed(int number) const override
     {
         if (!c.readingList().isRSSActivated(number))

@@ -170,6 +170,36 @@ TEST(Panes, ReturnOnAnEmptyBarBlanksTheCurrentPane)
     EXPECT_EQ(screen.shownURL(1), "about:blank");
 }
 
+TEST(Panes, APageAskedForLeavesWhatMarkedThePageBefore)
+{
+    PanesUnderTest screen;
+    auto mark = [&](int pane) {
+        screen.c().readingList().setReaderActivated(pane, true);
+        screen.c().readingList().setRSSActivated(pane, true);
+        screen.c().pageTranslator().setTranslated(pane, true);
+    };
+    mark(1);
+    mark(2);
+    screen.c().loadFilter().setOfflineHTML(true);
+
+    screen.type(2, "example.org/page");
+    EXPECT_EQ(screen.shownURL(2), "http://example.org/page");
+    EXPECT_FALSE(screen.c().readingList().isReaderActivated(2));
+    EXPECT_FALSE(screen.c().readingList().isRSSActivated(2));
+    EXPECT_FALSE(screen.c().pageTranslator().isTranslated(2));
+    EXPECT_FALSE(screen.c().loadFilter().isOfflineHTML());
+    // The pane that was not asked keeps its marks.
+    EXPECT_TRUE(screen.c().readingList().isReaderActivated(1));
+    EXPECT_TRUE(screen.c().readingList().isRSSActivated(1));
+    EXPECT_TRUE(screen.c().pageTranslator().isTranslated(1));
+
+    // A search asked for is a new page too.
+    mark(2);
+    screen.type(2, "two words");
+    EXPECT_FALSE(screen.c().readingList().isReaderActivated(2));
+    EXPECT_FALSE(screen.c().pageTranslator().isTranslated(2));
+}
+
 TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheSharedBar)
 {
     PanesUnderTest screen;

@@ -86,10 +86,9 @@ TEST(URLBarAlone, TypedTextLoadsAnAddressASearchOrABlankPageInTheCurrentPane)
         EXPECT_EQ(u.host.pane(2)->currentURL(), c.address);
         EXPECT_EQ(u.host.pane(2)->webViewLoads(), 0);
         EXPECT_FALSE(u.host.pane(2)->lastRequest());
-        // The pane leaves what it showed the page before in before anything loads.
-        EXPECT_EQ(u.host.asked,
-            (std::vector<std::string> {
-                "find bar closed 2", "reader off 2", "feed left 2", "offline page left", "untranslated 2", "stopped 2" }));
+        // The bar asks the pane and nothing else: the pane announces the load asked and
+        // those who mark it reset themselves (Panes.APageAskedForLeavesWhatMarkedThePageBefore).
+        EXPECT_EQ(u.host.asked, (std::vector<std::string> { "load asked 2" }));
         if (c.result == URLBar::TypedText::Loaded && !c.loads.empty()) {
             EXPECT_EQ(u.host.timeouts, (std::vector<double> { 60.0 })) << "a typed address waits a minute";
         }

@@ -53,16 +53,18 @@ public:
     void beginAddressTyping() override { typing = true; }
     void endAddressTyping() override { typing = false; }
     void leaveOfflinePage() override { record("offline page left"); }
-    void closePaneFindBar(int number) override { record("find bar closed", number); }
     void stopQuietly(PaneState& state) override { record("stopped", state.number()); }
-    void reportToScreen(platform::WebView&) override { }
-    void loadInPane(int number, const platform::net::URLRequest& request) override
+    // The pane announces the load asked as the screen's panes do (WebPanes::askLoad).
+    void askLoad(int number, const std::optional<platform::net::URLRequest>& request) override
     {
-        loads.push_back(std::to_string(number) + " " + request.url().absoluteString());
-        timeouts.push_back(request.timeoutInterval());
+        record("load asked", number);
+        if (PaneState* state = pane(number))
+            state->loadAsked(request ? std::optional<std::string>(request->url().absoluteString()) : std::nullopt);
+        if (!request)
+            return;
+        loads.push_back(std::to_string(number) + " " + request->url().absoluteString());
+        timeouts.push_back(request->timeoutInterval());
     }
-    void setPaneTranslated(int number, bool translated) override { record(translated ? "translated" : "untranslated", number); }
-    void setReaderActivated(int number, bool activated) override { record(activated ? "reader on" : "reader off", number); }
     std::optional<std::string> shownFeed(int number) const override
     {
         auto found = feeds.find(number);
