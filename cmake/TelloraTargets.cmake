@@ -3,49 +3,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
 # The controller's files: every file of the main screen's folder (the controller with all its
 # LumorandeViewController+<part>.cpp files, its interface definition, views and screen-wide
-# features) and, listed by name, the features in the other folders that still build with it
-# (classes that own one feature's state). They build as the one `controller` target
-# (CMakeLists.txt), never with their folder's library.
-set(TELLORA_CONTROLLER_FILES
-    src/cloudstore/CloudStoreCommands.cpp
-    src/browser/PageTranslator.cpp
-    src/browser/PageCommandGate.cpp
-    src/browser/PaneControls.cpp
-    src/editor/TSTextStylePickerViewController.cpp
-    src/speech/PushToTalk.cpp
-    src/speech/PushToTalkActions.cpp
-    src/editor/Sketch.cpp
-    src/editor/TextStylePicking.cpp
-    src/browser/ReadingList.cpp
-    src/browser/ReadingListCopies.cpp
-    src/browser/ReadingListActions.cpp
-    src/speech/ReadAloud.cpp
-    src/speech/ReadAloud+Avatar.cpp
-    src/speech/ReadAloud+Export.cpp
-    src/speech/ReadAloudActions.cpp
-    src/editor/DocumentEditor.cpp
-    src/editor/DocumentEditor+Layout.cpp
-    src/editor/DocumentEditor+Window.cpp
-    src/editor/DocumentEditor+Export.cpp
-    src/editor/DocumentEditorActions.cpp
-    src/editor/DocumentEditorTitle.cpp
-    src/browser/LoadFilter.cpp
-    src/browser/LoadFilterRules.cpp
-    src/browser/LoadFilterPanes.cpp
-    src/browser/LookUps.cpp
-    src/browser/FindOnPage.cpp
-    src/browser/URLBar.cpp
-    src/browser/URLBarFields.cpp
-    src/browser/PaneLayout.cpp
-    src/browser/CommandSheetActions.cpp
-    src/browser/WebPanes.cpp
-    src/browser/WebPanesTabs.cpp
-    src/browser/PageCommands.cpp)
-
+# features). They build as the one `controller` target (CMakeLists.txt); the features of the
+# other folders build with their folder's library.
 function(tellora_controller_sources out)
     file(GLOB_RECURSE mainscreen CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/mainscreen/*.cpp")
-    list(TRANSFORM TELLORA_CONTROLLER_FILES PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE others)
-    set(${out} ${mainscreen} ${others} PARENT_SCOPE)
+    set(${out} ${mainscreen} PARENT_SCOPE)
 endfunction()
 
 # tellora_unity_build(TARGET): with TELLORA_UNITY (CI's builds) a library compiles its sources
@@ -64,16 +26,11 @@ function(tellora_unity_build target)
     endif()
 endfunction()
 
-# tellora_library(NAME DIR DEPS ...): a static library made of every .cpp below DIR but the
-# controller's. Headers are included by their path below src/ ("platform/foundation/RunLoop.h").
+# tellora_library(NAME DIR DEPS ...): a static library made of every .cpp below DIR. Headers are included by their path below src/ ("platform/foundation/RunLoop.h").
 # A folder with no sources yet becomes an interface library so dependants still link.
 function(tellora_library name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
-    tellora_controller_sources(controller)
-    if(sources AND controller)
-        list(REMOVE_ITEM sources ${controller})
-    endif()
     if(sources)
         add_library(${name} STATIC ${sources})
         tellora_unity_build(${name})
@@ -86,11 +43,21 @@ function(tellora_library name dir)
     endif()
 endfunction()
 
-# tellora_tests(NAME DIR DEPS ...): one GoogleTest executable from every .cpp in DIR, each of
-# its suites one CTest test (TestSuites.cmake).
+# tellora_tests(NAME DIR [FILES GLOB] [EXCLUDE GLOB] DEPS ...): one GoogleTest executable from
+# every .cpp in DIR (or those FILES matches, less those EXCLUDE matches), each of its suites
+# one CTest test (TestSuites.cmake).
 function(tellora_tests name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+    cmake_parse_arguments(ARG "" "FILES;EXCLUDE" "DEPS" ${ARGN})
+    if(NOT ARG_FILES)
+        set(ARG_FILES "*.cpp")
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/${ARG_FILES}")
+    if(ARG_EXCLUDE)
+        file(GLOB_RECURSE excluded CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/${ARG_EXCLUDE}")
+        if(sources AND excluded)
+            list(REMOVE_ITEM sources ${excluded})
+        endif()
+    endif()
     if(NOT sources)
         return()
     endif()

@@ -8,6 +8,7 @@
 #include "browser/FindOnPage.h"
 #include "browser/InPageScripts.h"
 #include "browser/LoadFilter.h"
+#include "browser/PageTranslator.h"
 #include "browser/PaneLayout.h"
 #include "browser/ReadingList.h"
 #include "browser/URLBar.h"
