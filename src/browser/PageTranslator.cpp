@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
@@ -33,6 +34,7 @@ constexpr const char* kBatchTooLongNotice = "This page (or part of it) is too lo
 constexpr const char* kNoScriptNotice = "Translation needs jQuery: install libjs-jquery or set translate.jquery_path in the settings.";
 constexpr const char* kAlertNoticeTitle = "Tellora Alert";
 constexpr double kTranslationNoticeTime = 3.0;
+constexpr const char* kDocumentTranslationTitle = "Translation of your document";
 constexpr double kDocumentTypingDelay = 3.0;
 // A translation page still loading when the document is due gets this many more seconds.
 constexpr int kDocumentLoadWaits = 10;
@@ -243,11 +245,26 @@ void PageTranslator::translateDocument()
     }
     m_roles.paneThree.setDesktopAgent(true);
     m_roles.paneThree.openPaneThree();
+    // Pane 3 gives up its page for the document's translation: the person is told, and
+    // the pane says what it now holds.
+    notifyPane(3, format("Translating your document to %@ in pane 3", browser::languageName(m_firstTranslationLanguage)));
     if (browser::isOwnTranslationPage(*address))
         openOwnTranslationPage(*address);
     else
         m_roles.paneThree.loadInPaneThree(address->absoluteString());
+    showDocumentTranslationInPaneThree(*address);
     typeDocumentOnceLoaded(kDocumentTypingDelay, kDocumentLoadWaits);
+}
+
+void PageTranslator::showDocumentTranslationInPaneThree(const net::URL& address)
+{
+    PaneState* third = m_roles.panes.pane(3);
+    if (!third)
+        return;
+    browser::setTitle(*third, kDocumentTranslationTitle);
+    browser::setHidden(third->views().title, false);
+    if (third->views().URLSearchInput)
+        third->views().URLSearchInput->setText(address.absoluteString());
 }
 
 void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
@@ -294,6 +311,9 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
         }
         browser::evaluateLater(*third, browser::sourceBoxScript(document));
         browser::evaluateLater(*third, "document.getElementById('gt-submit').click();");
+        // The page's own title came with it: the pane still says it holds the translation.
+        if (shown)
+            showDocumentTranslationInPaneThree(shown->url());
     }
     m_roles.paneThree.setDesktopAgent(false);
 }

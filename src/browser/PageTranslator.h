@@ -79,6 +79,8 @@ public:
     // Pane 3 shows the application's own translation page, at the given address.
     void openOwnTranslationPage(const platform::net::URL& address);
     void copyToGoogleTranslateSourceTextArea(int pane);
+    // Pane 3's title and address line say it holds the document's translation.
+    void showDocumentTranslationInPaneThree(const platform::net::URL& address);
     // One batch of page text the translation plug-in asks the application to translate;
     // only a page the application is translating asks.
     void translateBatch(int pane, const std::string& message);

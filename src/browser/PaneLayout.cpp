@@ -164,15 +164,7 @@ void PaneLayout::bringPaneIntoSight(int number)
         browser::setY(other.views().browserView, target);
         target += kLayoutBarHeight;
     }
-    double foldTop = rootHeight;
-    for (int front = 1; front < number; ++front) {
-        PaneState& other = *m_host.pane(front);
-        if (!isSheetOpen(other))
-            continue;
-        foldTop -= kLayoutBarHeight;
-        if (sheetTopOf(other.views().browserView) < foldTop)
-            browser::setY(other.views().browserView, foldTop);
-    }
+    foldPanesInFrontOf(number);
     auto sheet = state->views().browserView;
     auto page = state->views().webView;
     showPaneView(page);
@@ -186,6 +178,21 @@ void PaneLayout::bringPaneIntoSight(int number)
     });
     fitPages();
     m_host.resizeTextEditor();
+}
+
+void PaneLayout::foldPanesInFrontOf(int number)
+{
+    if (!m_views.browsersRootView)
+        return;
+    double foldTop = m_views.browsersRootView->bounds().size.height;
+    for (int front = 1; front < number; ++front) {
+        PaneState& other = *m_host.pane(front);
+        if (!isSheetOpen(other))
+            continue;
+        foldTop -= kLayoutBarHeight;
+        if (sheetTopOf(other.views().browserView) < foldTop)
+            browser::setY(other.views().browserView, foldTop);
+    }
 }
 
 void PaneLayout::bringDocumentIntoSight()

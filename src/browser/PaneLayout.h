@@ -125,6 +125,9 @@ public:
     // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
     // the page it holds stays.
     void bringPaneIntoSight(int pane);
+    // The open panes in front of `pane` (pane 1 lies over pane 2, pane 2 over pane 3) fold
+    // to their bars at the area's foot, so that its page shows where it lies.
+    void foldPanesInFrontOf(int pane);
     // The open document comes out from under the panes, for a document just made or
     // opened: the three panes and the halves give way as their way back does, and panes
     // raised over it since go down to its foot, their bars stacked in order.

@@ -341,6 +341,10 @@ void ReadingList::downloadReadLater(int number)
     browser::setHidden(state->views().haloBrowserMenuButton, true);
 
     // The pane moves up while the others step aside; pane 1 stays under a maximized document.
+    // Where they were is kept for the copy's end, which gives the panes back their places
+    // and the document above them its room.
+    if (!m_originsBeforeCapture)
+        m_originsBeforeCapture = m_roles.layout.paneOrigins();
     const double height = m_roles.layout.availableHeight();
     std::optional<std::array<double, 3>> origins;
     if (number == 1 && !m_roles.document.isDocumentMaximized())

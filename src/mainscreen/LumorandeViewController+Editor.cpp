@@ -147,6 +147,8 @@ public:
             Rect frame = third->views().browserView->frame();
             frame.origin.y = static_cast<int>(m_c.view()->frame().height() / 2);
             third->views().browserView->setFrame(frame);
+            // Panes 1 and 2 open over it would hide the preview asked for.
+            m_c.paneLayout().foldPanesInFrontOf(3);
         }
         if (third->views().webView)
             m_c.documentEditor().previewMarkDownHTML_webView(text, third->views().webView);

@@ -393,8 +393,10 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         env.time.advance(0.6);
         EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before + 1);
         EXPECT_EQ(atCapture, std::optional(test.captured));
-        // The pane then reads the copy.
+        // The pane then reads the copy, back where it was before the button: the copy
+        // leaves no pane over the document.
         EXPECT_TRUE(c.readingList().isReaderActivated(test.pane));
         env.time.advance(3);
+        EXPECT_EQ(c.paneLayout().paneOrigins(), origins);
     }
 }
