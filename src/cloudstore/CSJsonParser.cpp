@@ -232,12 +232,21 @@ bool CSJsonParser::scanRestOfObject(Value& out)
         if (peek() != ':')
             return failWith(3, "Expected ':' separating key and value");
         ++m_c;
-        // The key may be a view of m_string, which the value may read into: it is made first.
-        std::string name(key);
-        Value value;
-        if (!scanValue(value))
-            return failWith(3, platform::format("Object value expected for key: %@", name));
-        m_members.emplace_back(std::move(name), std::move(value));
+        // The key may be a view of m_string, which the value may read into: it is made
+        // first. A nested object or array adds to the scratch while it is read, so it is read
+        // aside; any other value is read in place.
+        skipWhitespace();
+        if (peek() == '{' || peek() == '[') {
+            std::string name(key);
+            Value value;
+            if (!scanValue(value))
+                return failWith(3, platform::format("Object value expected for key: %@", name));
+            m_members.emplace_back(std::move(name), std::move(value));
+        } else {
+            auto& member = m_members.emplace_back(std::string(key), Value());
+            if (!scanValue(member.second))
+                return failWith(3, platform::format("Object value expected for key: %@", m_members.back().first));
+        }
         skipWhitespace();
         if (peek() == ',') {
             ++m_c;

@@ -300,14 +300,28 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
         if (!scanCharacter(':'))
             return failWith(-3, "Could not scan dictionary. Key was not terminated with a ':' character.");
         // The key may be a view of the scratch text the value reads into: it is made first.
-        std::string name(key);
-        Value value;
+        // A nested dictionary or array adds to the scratch while it is read, so it is read
+        // aside; any other value is read in place.
+        skipWhitespace();
         bool present = false;
-        if (!readValue(value, present))
-            return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
-        if (present) {
-            m_members.emplace_back(std::move(name), std::move(value));
+        std::string name;
+        if (currentCharacter() == '{' || currentCharacter() == '[') {
+            name = key;
+            Value value;
+            if (!readValue(value, present))
+                return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
+            if (present)
+                m_members.emplace_back(std::move(name), std::move(value));
         } else {
+            auto& member = m_members.emplace_back(std::string(key), Value());
+            if (!readValue(member.second, present))
+                return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
+            if (!present) {
+                name = std::move(m_members.back().first);
+                m_members.pop_back();
+            }
+        }
+        if (!present) {
             const auto first = m_members.begin() + std::ptrdiff_t(base);
             m_members.erase(
                 std::remove_if(first, m_members.end(), [&](const auto& member) { return member.first == name; }), m_members.end());

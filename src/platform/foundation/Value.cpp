@@ -157,7 +157,31 @@ Dictionary Dictionary::adopt(Members members)
 
 Dictionary Dictionary::adopt(iterator first, iterator last)
 {
-    return adopt(Members(std::make_move_iterator(first), std::make_move_iterator(last)));
+    // A reader's object is small: its members' order is found on their places alone, and
+    // each member is then moved once, straight to where it belongs.
+    constexpr std::size_t kSmall = 64;
+    const auto count = std::size_t(last - first);
+    if (count > kSmall)
+        return adopt(Members(std::make_move_iterator(first), std::make_move_iterator(last)));
+    std::uint8_t order[kSmall];
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto place = std::uint8_t(i);
+        std::size_t j = i;
+        // Equal keys keep the order they came in.
+        while (j > 0 && first[place].first < first[order[j - 1]].first) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = place;
+    }
+    Dictionary dictionary;
+    dictionary.m_members.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 1 < count && first[order[k + 1]].first == first[order[k]].first)
+            continue;
+        dictionary.m_members.push_back(std::move(first[order[k]]));
+    }
+    return dictionary;
 }
 
 Value& Dictionary::at(std::string_view key)

@@ -74,10 +74,15 @@ TEST(Value, DictionaryAdoptedMembersAreSortedAndTheLaterOfTwinsStays)
         for (std::size_t i = 0; i < count; ++i)
             members.emplace_back("k" + std::to_string((i * 7919) % count), Value(std::int64_t(i)));
         members.emplace_back("k0", Value("last"));
-        auto dictionary = platform::Dictionary::adopt(std::move(members));
-        ASSERT_EQ(dictionary.size(), count) << count;
-        EXPECT_TRUE(std::is_sorted(dictionary.begin(), dictionary.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
-        EXPECT_EQ(dictionary["k0"], Value("last"));
-        EXPECT_EQ(dictionary["k1"], Value(std::int64_t(count == 5 ? 4 : 79)));
+        platform::Dictionary::Members scratch = members;
+        // Whole, and as a range of a reader's scratch.
+        for (auto dictionary :
+            { platform::Dictionary::adopt(std::move(members)), platform::Dictionary::adopt(scratch.begin(), scratch.end()) }) {
+            ASSERT_EQ(dictionary.size(), count) << count;
+            EXPECT_TRUE(
+                std::is_sorted(dictionary.begin(), dictionary.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+            EXPECT_EQ(dictionary["k0"], Value("last"));
+            EXPECT_EQ(dictionary["k1"], Value(std::int64_t(count == 5 ? 4 : 79)));
+        }
     }
 }
