@@ -17,16 +17,16 @@ public:
     virtual bool isVirtual() const { return false; }
 
     static Clock& current();
-    // Installs a clock for the whole process (tests); nullptr restores the real one.
+    // Installs a clock for the whole process (tests); nullptr restores the real one. The
+    // timers and delayed calls of every run loop keep the time they had left to wait.
     static void install(std::shared_ptr<Clock> clock);
 };
 
 // The real clock starts far above any time a VirtualClock reaches (they start at 1000 and
-// tests move them minutes at most). A test that installs a virtual clock therefore never
-// finds the real clock's pending timers due, whatever the machine's uptime: read from the
-// system's own monotonic clock, which starts near zero at boot, the real time of a machine
-// up for less than a quarter of an hour lay below the virtual one, and every timer left
-// pending fired at once in the next test that moved time.
+// tests move them minutes at most), so a time read on one clock and compared on the other
+// never looks due by chance, whatever the machine's uptime: read from the system's own
+// monotonic clock, which starts near zero at boot, the real time of a machine up for less
+// than a quarter of an hour lay below the virtual one.
 class MonotonicClock final : public Clock {
 public:
     static constexpr double kOrigin = 1e7;

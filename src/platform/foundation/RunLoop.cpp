@@ -81,6 +81,35 @@ struct RunLoop::Impl {
     std::set<std::string> commonModes;
     std::vector<std::string> modeStack;
     int stopRequests { 0 };
+    // The clock the fire times are read on. Clocks are never destroyed, so the address
+    // names one for the life of the process.
+    const Clock* entriesClock { nullptr };
+
+    // Puts the fire times on `clock` when the process has changed clocks since they were
+    // set (tests do), each entry keeping the time it had left: on the old clock's scale
+    // they would be due at once, or never (caller holds mutex).
+    void followClock(const Clock& clock)
+    {
+        if (&clock == entriesClock)
+            return;
+        if (entriesClock && !scheduled.empty()) {
+            const double shift = clock.now() - entriesClock->now();
+            queue.clear();
+            for (auto& [id, entry] : scheduled) {
+                entry.fireAt += shift;
+                queue.emplace(std::make_pair(entry.fireAt, entry.order), id);
+            }
+        }
+        entriesClock = &clock;
+    }
+
+    // Seconds from now until the mode's next entry is due (caller holds mutex).
+    double secondsUntilNext(const std::string& mode)
+    {
+        const Clock& clock = Clock::current();
+        followClock(clock);
+        return nextFireTime(mode) - clock.now();
+    }
 
     bool modeMatches(const std::vector<std::string>& modes, const std::string& mode) const
     {
@@ -254,13 +283,15 @@ RunLoop::SourceId RunLoop::addTimer(double interval, Repeats repeats, std::funct
 {
     ScheduledEntry entry;
     interval = std::max(0.0, interval);
-    entry.fireAt = Clock::current().now() + interval;
     // A repeating timer with no interval would starve the loop.
     entry.interval = repeats == Repeats::Yes ? std::max(interval, 0.0001) : interval;
     entry.repeats = repeats == Repeats::Yes;
     entry.fire = std::move(fire);
     entry.modes = std::move(modes);
     std::lock_guard lock(m_impl->mutex);
+    const Clock& clock = Clock::current();
+    m_impl->followClock(clock);
+    entry.fireAt = clock.now() + interval;
     SourceId id = m_impl->schedule(std::move(entry));
     m_impl->wakeUnlessOwnThread(this);
     return id;
@@ -281,16 +312,17 @@ bool RunLoop::hasTimer(SourceId id) const
 double RunLoop::timeUntilFire(SourceId id) const
 {
     std::lock_guard lock(m_impl->mutex);
+    const Clock& clock = Clock::current();
+    m_impl->followClock(clock);
     auto it = m_impl->scheduled.find(id);
     if (it == m_impl->scheduled.end())
         return -1;
-    return std::max(0.0, it->second.fireAt - Clock::current().now());
+    return std::max(0.0, it->second.fireAt - clock.now());
 }
 
 void RunLoop::performAfter(double delay, std::weak_ptr<const void> target, std::string selector, Value argument, std::function<void()> call)
 {
     ScheduledEntry entry;
-    entry.fireAt = Clock::current().now() + std::max(0.0, delay);
     // Kept for pendingDelayedCallsWithin; a delayed call never repeats.
     entry.interval = std::max(0.0, delay);
     entry.fire = std::move(call);
@@ -304,6 +336,9 @@ void RunLoop::performAfter(double delay, std::weak_ptr<const void> target, std::
     if (!entry.hasTarget)
         return; // The target is already gone: nothing would run.
     std::lock_guard lock(m_impl->mutex);
+    const Clock& clock = Clock::current();
+    m_impl->followClock(clock);
+    entry.fireAt = clock.now() + entry.interval;
     m_impl->schedule(std::move(entry));
     m_impl->wakeUnlessOwnThread(this);
 }
@@ -448,14 +483,19 @@ bool runPosted(RunLoop::Impl& impl)
     return !calls.empty();
 }
 
-// Fires one scheduled entry of the mode due at or before `limit`; returns whether one fired.
-bool fireOneDue(RunLoop::Impl& impl, const std::string& mode, double limit)
+// Fires one scheduled entry of the mode due at or before `limit`, a time read on `clock`;
+// returns whether one fired. Nothing fires when the process changed clocks meanwhile: the
+// caller reads the time again.
+bool fireOneDue(RunLoop::Impl& impl, const std::string& mode, const Clock& clock, double limit)
 {
     std::function<void()> fire;
     std::weak_ptr<const void> target;
     bool needsTarget = false;
     {
         std::lock_guard lock(impl.mutex);
+        if (&Clock::current() != &clock)
+            return false;
+        impl.followClock(clock);
         auto id = impl.earliestDue(mode, limit);
         if (!id)
             return false;
@@ -464,8 +504,8 @@ bool fireOneDue(RunLoop::Impl& impl, const std::string& mode, double limit)
         if (entry.repeats) {
             // Keep the timer on its grid; skip beats missed while the loop was busy.
             double next = entry.fireAt + entry.interval;
-            double now = Clock::current().now();
-            if (next <= now && !Clock::current().isVirtual())
+            double now = clock.now();
+            if (next <= now && !clock.isVirtual())
                 next = now + entry.interval - std::fmod(now - entry.fireAt, entry.interval);
             ScheduledEntry again = entry;
             again.fireAt = next;
@@ -561,8 +601,9 @@ RunLoop::RunResult RunLoop::runMode(const std::string& mode, double deadline, bo
         impl.modeStack.push_back(mode);
     }
     // Under a virtual clock time stands still while we wait, so the deadline is read as a
-    // span of real waiting from now.
-    const bool isVirtual = Clock::current().isVirtual();
+    // span of real waiting from now. The clock is read again on every turn: a run that
+    // lasts (a thread's) outlives the test that installed a clock, and timers count again
+    // once the real clock is back.
     const double realEnd = MonotonicClock().now() + (deadline - Clock::current().now());
     RunResult result = RunResult::TimedOut;
     for (;;) {
@@ -575,8 +616,9 @@ RunLoop::RunResult RunLoop::runMode(const std::string& mode, double deadline, bo
             }
         }
         bool handled = runPosted(impl);
-        double now = Clock::current().now();
-        while (fireOneDue(impl, mode, now)) {
+        const Clock& clock = Clock::current();
+        double now = clock.now();
+        while (fireOneDue(impl, mode, clock, now)) {
             handled = true;
             runPosted(impl);
             if (returnAfterSourceHandled)
@@ -586,18 +628,19 @@ RunLoop::RunResult RunLoop::runMode(const std::string& mode, double deadline, bo
             result = RunResult::HandledSource;
             break;
         }
+        const bool isVirtual = Clock::current().isVirtual();
         double wait;
         if (isVirtual) {
             wait = realEnd - MonotonicClock().now();
         } else {
-            now = Clock::current().now();
-            double nextFire;
+            now = MonotonicClock().now();
+            double untilNext;
             {
                 std::lock_guard lock(impl.mutex);
-                nextFire = impl.nextFireTime(mode);
+                untilNext = impl.secondsUntilNext(mode);
             }
-            wait = std::min(nextFire, deadline) - now;
-            if (now >= deadline) {
+            wait = std::min(untilNext, realEnd - now);
+            if (now >= realEnd) {
                 result = RunResult::TimedOut;
                 break;
             }
@@ -632,8 +675,9 @@ void RunLoop::stop()
 bool RunLoop::runOnce(const std::string& mode)
 {
     bool handled = runPosted(*m_impl);
-    double now = Clock::current().now();
-    while (fireOneDue(*m_impl, mode, now)) {
+    const Clock& clock = Clock::current();
+    double now = clock.now();
+    while (fireOneDue(*m_impl, mode, clock, now)) {
         handled = true;
         runPosted(*m_impl);
     }
@@ -663,6 +707,7 @@ void RunLoop::advance(double seconds)
         std::optional<double> fireAt;
         {
             std::lock_guard lock(m_impl->mutex);
+            m_impl->followClock(*clock);
             if (auto id = m_impl->earliestDue(mode, target))
                 fireAt = m_impl->scheduled.at(*id).fireAt;
         }
@@ -670,7 +715,7 @@ void RunLoop::advance(double seconds)
             break;
         if (*fireAt > clock->now())
             clock->set(*fireAt);
-        fireOneDue(*m_impl, mode, clock->now());
+        fireOneDue(*m_impl, mode, *clock, clock->now());
         runPosted(*m_impl);
     }
     clock->set(target);
@@ -685,7 +730,7 @@ int RunLoop::wakeDescriptor() const
 double RunLoop::secondsUntilNextTimer(const std::string& mode) const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->nextFireTime(mode) - Clock::current().now();
+    return m_impl->secondsUntilNext(mode);
 }
 
 std::vector<RunLoop::PollDescriptor> RunLoop::pollDescriptors(const std::string& mode) const

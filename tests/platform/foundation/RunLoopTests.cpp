@@ -39,20 +39,50 @@ TEST(RunLoop, AdvanceFiresDueWorkInTimeOrder)
     EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 3.0), 0u);
 }
 
-// Work left pending on the real clock (by an earlier test, say) waits for real time: a
-// virtual clock installed meanwhile never finds it due, whenever the machine started.
-TEST(RunLoop, AVirtualClockLeavesTheRealClocksPendingWorkAlone)
+// Work pending when the clock changes (left by an earlier test, say, or a shared object's
+// next turn) keeps the time it had left: what was due runs on the next turn and the rest
+// waits its time on the new clock, whenever the machine started.
+TEST(RunLoop, PendingWorkKeepsTheTimeItHadLeftAcrossAChangeOfClock)
 {
     auto loop = RunLoop::main();
     auto target = std::make_shared<int>(0);
-    bool fired = false;
-    loop->performAfter(0.5, target, "real", Value(), [&] { fired = true; });
+    std::vector<std::string> fired;
+    loop->addTimer(0, RunLoop::Repeats::No, [&] { fired.push_back("real, due"); });
+    loop->performAfter(30, target, "real", Value(), [&] { fired.push_back("real, in 30 s"); });
     {
         testsupport::VirtualTime time;
-        time.advance(120);
-        EXPECT_FALSE(fired);
+        loop->runOnce();
+        ASSERT_EQ(fired, std::vector<std::string> { "real, due" });
+        time.advance(29);
+        ASSERT_EQ(fired.size(), 1u);
+        time.advance(2);
+        ASSERT_EQ(fired.size(), 2u);
+        EXPECT_EQ(fired.back(), "real, in 30 s");
+
+        loop->performAfter(600, target, "virtual", Value(), [&] { fired.push_back("virtual, in 600 s"); });
+        time.advance(1);
     }
+    // Back on the real clock, the virtual call still has most of its wait ahead.
+    loop->runOnce();
+    EXPECT_EQ(fired.size(), 2u);
+    EXPECT_EQ(platform::pendingDelayedCallsWithin(*loop, 600), 1u);
     loop->cancelPrevious(target.get());
+}
+
+// A thread serves its loop for longer than any test: a run that began under a virtual
+// clock fires the thread's own timers by real time once the real clock is back.
+TEST(RunLoop, AThreadsRunFollowsTheClockOfTheMoment)
+{
+    std::shared_ptr<platform::Thread> thread;
+    {
+        testsupport::VirtualTime time;
+        thread = platform::Thread::startServing("clock change");
+        ASSERT_TRUE(thread->performAndWait([] {}));
+    }
+    std::atomic<bool> fired { false };
+    thread->perform([&fired] { RunLoop::current()->addTimer(0.05, RunLoop::Repeats::No, [&fired] { fired = true; }); });
+    EXPECT_TRUE(testsupport::runUntil([&] { return fired.load(); }, 10));
+    thread->stop();
 }
 
 TEST(RunLoop, RepeatingTimerFiresOncePerIntervalUntilStopped)
