@@ -1,9 +1,10 @@
 // Every test executable starts here: each run gets a fresh folder root (documents,
-// caches, configuration, temporary) and the source tree's bundle, and the test thread
-// is the main thread.
+// caches, configuration, temporary) and the source tree's bundle, each test a fresh root
+// of its own inside it (FreshStateForEachTest), and the test thread is the main thread.
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/FreshStateForEachTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     platform::Folders::setResources(TELLORA_RESOURCES_DIR);
     testsupport::writeTestUserSettings();
     platform::RunLoop::makeCurrentThreadMain();
+    testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshStateForEachTest(root));
     int status = RUN_ALL_TESTS();
     if (!std::getenv("TELLORA_KEEP_TEST_ROOT"))
         ::nftw(root, removeEntry, 16, FTW_DEPTH | FTW_PHYS);

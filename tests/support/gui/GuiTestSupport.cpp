@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Folders.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "support/FreshStateForEachTest.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -144,7 +145,7 @@ bool startSessionBus()
         problem = "dbus-daemon did not report its address";
         return false;
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    testsupport::setProcessEnvironment("DBUS_SESSION_BUS_ADDRESS", address);
     return true;
 }
 
@@ -219,7 +220,7 @@ bool startServer()
         problem = "Xvfb did not report a display";
         return false;
     }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    testsupport::setProcessEnvironment("DISPLAY", ":" + number);
     return true;
 }
 
@@ -228,24 +229,24 @@ bool startServer()
 bool ensureDisplay()
 {
     static const bool ready = [] {
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("GDK_BACKEND", "x11", 1);
+        testsupport::setProcessEnvironment("WAYLAND_DISPLAY", std::nullopt);
+        testsupport::setProcessEnvironment("GDK_BACKEND", "x11");
         // Software drawing everywhere: the X server has no GPU behind it.
-        ::setenv("GSK_RENDERER", "cairo", 1);
-        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        testsupport::setProcessEnvironment("GSK_RENDERER", "cairo");
+        testsupport::setProcessEnvironment("LIBGL_ALWAYS_SOFTWARE", "1");
         if (accessible) {
-            ::setenv("GTK_A11Y", "atspi", 1);
-            ::setenv("GSETTINGS_BACKEND", "memory", 1);
+            testsupport::setProcessEnvironment("GTK_A11Y", "atspi");
+            testsupport::setProcessEnvironment("GSETTINGS_BACKEND", "memory");
         } else {
-            ::setenv("GTK_A11Y", "none", 1);
-            ::setenv("NO_AT_BRIDGE", "1", 1);
+            testsupport::setProcessEnvironment("GTK_A11Y", "none");
+            testsupport::setProcessEnvironment("NO_AT_BRIDGE", "1");
         }
         displayOpened = true;
         // The engine's helper processes cannot build their sandbox inside a container
         // where the tests run as root; this switch is for the tests only.
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        testsupport::setProcessEnvironment("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
         if (!std::getenv("XDG_RUNTIME_DIR"))
-            ::setenv("XDG_RUNTIME_DIR", platform::Folders::temporary().c_str(), 1);
+            testsupport::setProcessEnvironment("XDG_RUNTIME_DIR", platform::Folders::temporary());
         if (!startServer())
             return false;
         if (!platform::gtk::DesktopBackend::initialize()) {
@@ -281,7 +282,7 @@ bool useAccessibilityBus()
             problem = "no runtime folder for the accessibility bus";
             return false;
         }
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        testsupport::setProcessEnvironment("XDG_RUNTIME_DIR", runtime);
         std::atexit(stopBuses);
         if (!startSessionBus())
             return false;
