@@ -380,8 +380,6 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
         screen.webPanes().setCurrentLumorandeViewId(1);
-        if (getenv("HALO_UPTO") && std::string(c.key) == getenv("HALO_UPTO"))
-            break;
         if (c.prepare)
             c.prepare(screen);
         choose(c.key);
