@@ -52,6 +52,29 @@ struct Beside {
 // Exit status of a full run that missed a goal (an error in a benchmark is 1).
 constexpr int kGoalMissed = 3;
 
+// The middle of some seconds (the upper one of an even count); 0 for none.
+inline double median(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return seconds.empty() ? 0 : seconds[seconds.size() / 2];
+}
+
+// Rounds of ours and of the reference taken in turn, as counters: each side's median,
+// fastest and slowest in ms ("<name>_ms", "<name>_min_ms", "<name>_max_ms", the same with
+// "_reference" before "_ms") and "<name>_ratio", ours over the reference's median.
+inline void reportBeside(
+    benchmark::State& state, const std::string& name, const std::vector<double>& ours, const std::vector<double>& reference)
+{
+    if (ours.empty() || reference.empty())
+        return;
+    for (const auto& [side, seconds] : { std::pair { std::string(), &ours }, std::pair { std::string("_reference"), &reference } }) {
+        state.counters[name + side + "_ms"] = median(*seconds) * 1000;
+        state.counters[name + side + "_min_ms"] = *std::min_element(seconds->begin(), seconds->end()) * 1000;
+        state.counters[name + side + "_max_ms"] = *std::max_element(seconds->begin(), seconds->end()) * 1000;
+    }
+    state.counters[name + "_ratio"] = median(ours) / median(reference);
+}
+
 inline bool& quickFlag()
 {
     static bool quick = false;

@@ -199,25 +199,6 @@ private:
         { "-n", "" } };
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void report(benchmark::State& state, const std::string& name, const std::vector<double>& ours, const std::vector<double>& apertium)
-{
-    auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
-    auto [refLow, refHigh] = std::minmax_element(apertium.begin(), apertium.end());
-    state.counters[name + "_ms"] = median(ours) * 1000;
-    state.counters[name + "_min_ms"] = *oursLow * 1000;
-    state.counters[name + "_max_ms"] = *oursHigh * 1000;
-    state.counters[name + "_apertium_ms"] = median(apertium) * 1000;
-    state.counters[name + "_apertium_min_ms"] = *refLow * 1000;
-    state.counters[name + "_apertium_max_ms"] = *refHigh * 1000;
-    state.counters[name + "_ratio"] = median(ours) / median(apertium);
-}
-
 void Page(benchmark::State& state)
 {
     static Environment environment;
@@ -259,8 +240,8 @@ void Page(benchmark::State& state)
         }
     }
     state.counters["batches"] = double(batches.size());
-    report(state, "cold", oursCold, apertiumCold);
-    report(state, "warm", oursWarm, apertiumWarm);
+    bench::reportBeside(state, "cold", oursCold, apertiumCold);
+    bench::reportBeside(state, "warm", oursWarm, apertiumWarm);
 }
 
 void registerBenchmarks()

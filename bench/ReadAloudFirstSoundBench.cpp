@@ -34,12 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 constexpr double kFirstSoundRatio = 1.2;
 constexpr int kRounds = 7;
 
@@ -156,13 +150,7 @@ void ReadRequestToFirstSound(benchmark::State& state)
     }
     // How much of the wait is the service's answer; the rest is the player's.
     state.counters["sound_url_ms"] = 1000 * toSoundURL / double(ours.size());
-    state.counters["median_ms"] = median(ours) * 1000;
-    state.counters["min_ms"] = *std::min_element(ours.begin(), ours.end()) * 1000;
-    state.counters["max_ms"] = *std::max_element(ours.begin(), ours.end()) * 1000;
-    state.counters["espeak_median_ms"] = median(espeak) * 1000;
-    state.counters["espeak_min_ms"] = *std::min_element(espeak.begin(), espeak.end()) * 1000;
-    state.counters["espeak_max_ms"] = *std::max_element(espeak.begin(), espeak.end()) * 1000;
-    state.counters["median_ratio"] = median(ours) / median(espeak);
+    bench::reportBeside(state, "first_sound", ours, espeak);
 }
 
 void registerBenchmarks()
@@ -171,7 +159,7 @@ void registerBenchmarks()
 }
 
 const std::vector<bench::Goal> kGoals {
-    { "ReadRequestToFirstSound/iterations:1", "median_ratio", bench::GoalKind::Counter, kFirstSoundRatio,
+    { "ReadRequestToFirstSound/iterations:1", "first_sound_ratio", bench::GoalKind::Counter, kFirstSoundRatio,
         "read request to the first audible sample written, median: at most 1.2x espeak-ng's command line" },
 };
 

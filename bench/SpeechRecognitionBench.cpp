@@ -200,25 +200,6 @@ std::optional<std::string> batchProgram(const Utterance& utterance, const std::s
     return line.substr(0, line.rfind(" ("));
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void report(benchmark::State& state, const std::string& name, const std::vector<double>& ours, const std::vector<double>& reference)
-{
-    auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
-    auto [refLow, refHigh] = std::minmax_element(reference.begin(), reference.end());
-    state.counters[name + "_ms"] = median(ours) * 1000;
-    state.counters[name + "_min_ms"] = *oursLow * 1000;
-    state.counters[name + "_max_ms"] = *oursHigh * 1000;
-    state.counters[name + "_reference_ms"] = median(reference) * 1000;
-    state.counters[name + "_reference_min_ms"] = *refLow * 1000;
-    state.counters[name + "_reference_max_ms"] = *refHigh * 1000;
-    state.counters[name + "_ratio"] = median(ours) / median(reference);
-}
-
 // Seconds of `work`, and its words checked against what was said.
 template<typename Work>
 std::optional<double> timedWords(Work work, const std::string& said, double& overlap, std::string& heard)
@@ -306,8 +287,8 @@ void Recognition(benchmark::State& state)
     state.counters["utterance_seconds"] = utterance.seconds;
     state.counters["word_overlap"] = oursOverlap;
     state.counters["reference_word_overlap"] = referenceOverlap;
-    report(state, "cold", oursCold, referenceCold);
-    report(state, "warm", oursWarm, referenceWarm);
+    bench::reportBeside(state, "cold", oursCold, referenceCold);
+    bench::reportBeside(state, "warm", oursWarm, referenceWarm);
     state.SetLabel(oursHeard);
 }
 

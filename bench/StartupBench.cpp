@@ -307,11 +307,8 @@ std::optional<std::string> clipboardText(Display* display, ::Window own)
 
 // Launches `arguments` on the display and answers the seconds from the launch to the first
 // key the window took (see the top of the file); nothing when no key made it in.
-std::optional<double> usableWindow(const std::string& displayName, const std::vector<std::string>& arguments)
+std::optional<double> usableWindow(Display* display, const std::string& displayName, const std::vector<std::string>& arguments)
 {
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (!display)
-        return std::nullopt;
     const ::Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const double patience = bench::quick() ? 120 : 10;
     const double begin = platform::MonotonicClock().now();
@@ -335,13 +332,18 @@ std::optional<double> usableWindow(const std::string& displayName, const std::ve
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::optional<double> usable;
+    if (!window && std::getenv("TELLORA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%s: no window showed\n", arguments[0].c_str());
     if (window) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         pressWithControl(display, XK_a);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         pressWithControl(display, XK_c);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (auto text = clipboardText(display, own)) {
+        auto text = clipboardText(display, own);
+        if (!text && std::getenv("TELLORA_BENCH_VERBOSE"))
+            std::fprintf(stderr, "%s: no text on the clipboard\n", arguments[0].c_str());
+        if (text) {
             const auto taken = std::size_t(std::count(text->begin(), text->end(), 'x'));
             if (taken > 0 && taken <= presses.size())
                 usable = presses[presses.size() - taken];
@@ -349,19 +351,21 @@ std::optional<double> usableWindow(const std::string& displayName, const std::ve
                 std::fprintf(stderr, "%s: %zu of %zu keys taken, window at %.3f s\n", arguments[0].c_str(), taken, presses.size(), shownAt);
         }
     }
+    // Ended as a person's session would end it, so that the next start finds the library
+    // (and its lock) free; killed only when it does not go.
     if (child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        ::kill(child, SIGTERM);
+        int status = 0;
+        for (int wait = 0; wait < 500 && ::waitpid(child, &status, WNOHANG) == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::waitpid(child, &status, WNOHANG) == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
     }
     XDestroyWindow(display, own);
-    XCloseDisplay(display);
+    XFlush(display);
     return usable;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void UsableWindow(benchmark::State& state)
@@ -375,6 +379,11 @@ void UsableWindow(benchmark::State& state)
         state.SkipWithError("no private X display could be started");
         return;
     }
+    Display* connection = XOpenDisplay(display.name().c_str());
+    if (!connection) {
+        state.SkipWithError("the private X display could not be opened");
+        return;
+    }
     UsedHome home;
     const std::string folder = freshHome();
     std::vector<double> ours, editor;
@@ -384,10 +393,10 @@ void UsableWindow(benchmark::State& state)
             // A new, empty file for each start.
             const std::string file = folder + "/notes" + std::string(std::size_t(round), 'n') + ".txt";
             std::ofstream(file).close();
-            auto ourStart = usableWindow(display.name(), { applicationPath(), "--home", home.path(), file });
+            auto ourStart = usableWindow(connection, display.name(), { applicationPath(), "--home", home.path(), file });
             const std::string other = folder + "/notes-" + std::to_string(round) + ".txt";
             std::ofstream(other).close();
-            auto editorStart = usableWindow(display.name(), { "/usr/bin/gnome-text-editor", "--standalone", other });
+            auto editorStart = usableWindow(connection, display.name(), { "/usr/bin/gnome-text-editor", "--standalone", other });
             if (!ourStart || !editorStart) {
                 state.SkipWithError(ourStart ? "gnome-text-editor took no key" : "the application took no key");
                 break;
@@ -396,16 +405,9 @@ void UsableWindow(benchmark::State& state)
             editor.push_back(*editorStart);
         }
     }
+    XCloseDisplay(connection);
     (void)platform::FileManager::removeItem(folder);
-    if (ours.empty())
-        return;
-    state.counters["median_ms"] = median(ours) * 1000;
-    state.counters["min_ms"] = *std::min_element(ours.begin(), ours.end()) * 1000;
-    state.counters["max_ms"] = *std::max_element(ours.begin(), ours.end()) * 1000;
-    state.counters["editor_median_ms"] = median(editor) * 1000;
-    state.counters["editor_min_ms"] = *std::min_element(editor.begin(), editor.end()) * 1000;
-    state.counters["editor_max_ms"] = *std::max_element(editor.begin(), editor.end()) * 1000;
-    state.counters["ratio"] = median(ours) / median(editor);
+    bench::reportBeside(state, "usable", ours, editor);
 }
 
 void registerBenchmarks()
@@ -431,7 +433,7 @@ const std::vector<bench::Goal> kGoals {
         "headless to a running main loop: under 100 ms" },
     { "Startup/windowToFirstFrame/iterations:10/manual_time", "", bench::GoalKind::Seconds, 0.5,
         "first drawn frame under Xvfb: under 500 ms" },
-    { "Startup/usableWindow/iterations:1", "ratio", bench::GoalKind::Counter, 1.5,
+    { "Startup/usableWindow/iterations:1", "usable_ratio", bench::GoalKind::Counter, 1.5,
         "a window that takes typing: at most 1.5x gnome-text-editor's" },
 };
 
