@@ -304,27 +304,30 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
         // aside; any other value is read in place.
         skipWhitespace();
         bool present = false;
-        std::string name;
+        // A key whose value is absent takes out any earlier member of the same name.
+        const auto forget = [&](const std::string& name) {
+            const auto first = m_members.begin() + std::ptrdiff_t(base);
+            m_members.erase(
+                std::remove_if(first, m_members.end(), [&](const auto& member) { return member.first == name; }), m_members.end());
+        };
         if (currentCharacter() == '{' || currentCharacter() == '[') {
-            name = key;
+            std::string name(key);
             Value value;
             if (!readValue(value, present))
                 return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
             if (present)
                 m_members.emplace_back(std::move(name), std::move(value));
+            else
+                forget(name);
         } else {
             auto& member = m_members.emplace_back(std::string(key), Value());
             if (!readValue(member.second, present))
                 return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
             if (!present) {
-                name = std::move(m_members.back().first);
+                const std::string name = std::move(m_members.back().first);
                 m_members.pop_back();
+                forget(name);
             }
-        }
-        if (!present) {
-            const auto first = m_members.begin() + std::ptrdiff_t(base);
-            m_members.erase(
-                std::remove_if(first, m_members.end(), [&](const auto& member) { return member.first == name; }), m_members.end());
         }
         skipWhitespace();
         if (!scanCharacter(',')) {
