@@ -41,7 +41,8 @@ void AnimationClock::watch(const platform::gtk::WindowGtk* shown)
 bool AnimationClock::settled()
 {
     auto& watch = watched();
-    if (!modelAtRest()) {
+    // A transition drawn in the window runs on after the model's values have come to rest.
+    if (!modelAtRest() || (watch.shown && watch.shown->isDrawingTransition())) {
         watch.restFrame.reset();
         return false;
     }

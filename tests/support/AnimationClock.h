@@ -21,8 +21,9 @@ public:
     // that (before the window goes).
     static void watch(const platform::gtk::WindowGtk* shown);
 
-    // True once no animation's end nor any such call waits to run, and the watched window
-    // has since laid out and drawn what the model shows (its keyboard's stops among it).
+    // True once no animation's end nor any such call waits to run, the watched window draws
+    // no transition, and it has since laid out and drawn what the model shows (its
+    // keyboard's stops among it).
     static bool settled();
 
     // Holds settled() back for two turns of the main loop, so that what a step sends on

@@ -15,8 +15,10 @@
 #include "platform/gtk/ToolTips.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WidgetPicture.h"
+#include "platform/gtk/WindowTransitions.h"
 #include "platform/render/WindowPainter.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyCommand.h"
@@ -156,6 +158,10 @@ struct WindowGtk::Impl {
     std::unique_ptr<ModalPanels> panels;
     // What a screen reader sees of the tree, and the keyboard's way through it.
     std::unique_ptr<AccessibleTreeGtk> accessibles;
+    // The transitions drawn over the views' places, and the observer of the model's
+    // animations this window put in place of the one before it.
+    std::unique_ptr<WindowTransitions> transitions;
+    Animation::Observer observerBefore;
     // What the features announce, said through the tree.
     ObserverToken announcements;
     ObserverToken focusRequests;
@@ -364,10 +370,18 @@ struct WindowGtk::Impl {
         computeFit();
         pixelScale = std::max(1, gtk_widget_get_scale_factor(stage));
         painting = true;
-        auto painted = painter.update(*model, fit * pixelScale, isNativeView);
+        // A view leaving with a transition is drawn by the transition alone.
+        const auto leftOut = transitions && transitions->leavesAnyOut()
+            ? RepaintTracker::NativePredicate([this](const View& view) { return transitions->leavesOut(view); })
+            : RepaintTracker::NativePredicate();
+        auto painted = painter.update(*model, fit * pixelScale, isNativeView, leftOut);
         painting = false;
         showLayers(painted);
         placeWebViews();
+        if (transitions) {
+            transitions->place(offset, model->bounds().size, fit);
+            transitions->windowUpdated();
+        }
         stackWidgets();
         if (withTree && accessibles) {
             pendingAccessibles.remove();
@@ -488,6 +502,9 @@ struct WindowGtk::Impl {
             if (!gtk_widget_get_visible(holder.clip))
                 order.push_back(holder.clip);
         }
+        // The transitions over everything.
+        if (transitions)
+            order.push_back(transitions->widget());
         GtkWidget* previous = nullptr;
         for (GtkWidget* widget : order) {
             if (gtk_widget_get_prev_sibling(widget) != previous)
@@ -774,6 +791,14 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
                 releaseHeldKeyCommands(*impl.model);
         })));
 
+    impl.transitions = std::make_unique<WindowTransitions>(impl.model,
+        WindowTransitions::Hooks { [&impl](const Rect& area) { return impl.painter.pictureOf(area); }, [&impl] { impl.requestUpdate(); } });
+    gtk_fixed_put(GTK_FIXED(impl.stage), impl.transitions->widget(), 0, 0);
+    impl.observerBefore = Animation::setObserver([&impl](const AnimationRecord& record) {
+        if (impl.observerBefore)
+            impl.observerBefore(record);
+        impl.transitions->start(record);
+    });
     impl.observer = driver.addTurnObserver([&impl] { impl.requestUpdate(); });
     // An alert or sheet that comes or goes outside a turn (no frame asked for) shows or
     // closes at once, not at whatever update comes next.
@@ -784,6 +809,7 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
 WindowGtk::~WindowGtk()
 {
     Impl& impl = *m_impl;
+    Animation::setObserver(std::move(impl.observerBefore));
     impl.driver.removeTurnObserver(impl.observer);
     ShownPanels::removeObserver(impl.panelWatch);
     impl.pendingUpdate.remove();
@@ -803,6 +829,7 @@ WindowGtk::~WindowGtk()
     }
     impl.holders.clear();
     impl.layers.clear();
+    impl.transitions.reset();
     impl.panels.reset();
     impl.keyboard.reset();
     gtk_window_destroy(impl.window);
@@ -942,6 +969,16 @@ Rect WindowGtk::shownArea() const
 void* WindowGtk::nativeWindow() const
 {
     return m_impl->window;
+}
+
+bool WindowGtk::isDrawingTransition() const
+{
+    return m_impl->transitions && m_impl->transitions->isRunning();
+}
+
+std::uint64_t WindowGtk::transitionFramesDrawn() const
+{
+    return m_impl->transitions ? m_impl->transitions->framesDrawn() : 0;
 }
 
 bool WindowGtk::isPainting()

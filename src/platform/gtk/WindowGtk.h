@@ -25,7 +25,8 @@
 // shortcuts (F11, Control+Q) or one of the application's key commands, wherever the
 // keyboard is. A control with a tooltip shows it where the pointer rests. The
 // application's alerts and action sheets show as the desktop's dialogs and popovers over
-// the window (see ModalPanels).
+// the window (see ModalPanels). The model's transitions are drawn over their views for their
+// duration (see WindowTransitions).
 
 #include "platform/graphics/Geometry.h"
 
@@ -91,6 +92,12 @@ public:
     std::vector<Rect> popUpFrames() const;
     // The part of the tree's points the window shows.
     Rect shownArea() const;
+
+    // Whether a transition the model reported (a page curl, a flip, a cross-dissolve) is
+    // still being drawn over its view, and the frames drawn with one so far. GTK's
+    // gtk-enable-animations set off turns transitions into cuts.
+    bool isDrawingTransition() const;
+    std::uint64_t transitionFramesDrawn() const;
 
     // True while a window paints its tree: engine views draw nothing of their own then,
     // since their widget shows on top.

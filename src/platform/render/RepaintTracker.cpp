@@ -298,6 +298,7 @@ std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::
 
 struct RepaintTracker::Walk {
     const NativePredicate& isNative;
+    const NativePredicate& isLeftOut;
     std::unordered_map<const View*, Record>& records;
     std::vector<NativeView>& natives;
     std::vector<Cover>& covers;
@@ -334,7 +335,7 @@ struct RepaintTracker::Walk {
         const View* below, Rect& subtree)
     {
         subtree = {};
-        if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
+        if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha || (isLeftOut && isLeftOut(view)))
             return nullptr;
         alpha *= view.alpha();
         const Rect bounds = view.bounds();
@@ -565,13 +566,13 @@ void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& r
 
 }
 
-RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate& isNative)
+RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate& isNative, const NativePredicate& isLeftOut)
 {
     std::unordered_map<const View*, Record> records;
     records.reserve(m_records.size());
     std::vector<NativeView> natives;
     std::vector<Cover> covers;
-    Walk walk { isNative, records, natives, covers, {}, 0, 0 };
+    Walk walk { isNative, isLeftOut, records, natives, covers, {}, 0, 0 };
     const Rect bounds = root.bounds();
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);

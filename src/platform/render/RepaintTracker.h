@@ -68,7 +68,9 @@ public:
         std::vector<std::vector<Rect>> dirty;
     };
 
-    Changes update(View& root, const NativePredicate& isNative);
+    // Views `isLeftOut` answers for are looked at as if hidden (a view a transition takes
+    // away before the tree lets go of it).
+    Changes update(View& root, const NativePredicate& isNative, const NativePredicate& isLeftOut = {});
     const std::vector<NativeView>& nativeViews() const { return m_natives; }
     std::size_t layerCount() const { return m_natives.size() + 1; }
     // Forgets the last look: the next update reports every layer changed.

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -194,13 +195,14 @@ std::vector<bool> WindowPainter::tilesTouched(const std::vector<Rect>& boxes, in
     return touched;
 }
 
-WindowPainter::Update WindowPainter::update(View& root, double scale, const RepaintTracker::NativePredicate& isNative)
+WindowPainter::Update WindowPainter::update(
+    View& root, double scale, const RepaintTracker::NativePredicate& isNative, const RepaintTracker::NativePredicate& isLeftOut)
 {
     root.layoutIfNeeded();
     const Size size = root.bounds().size;
     const int width = std::max(0, int(std::ceil(size.width * scale - 1e-9)));
     const int height = std::max(0, int(std::ceil(size.height * scale - 1e-9)));
-    auto changes = m_tracker.update(root, isNative);
+    auto changes = m_tracker.update(root, isNative, isLeftOut);
 
     Update update;
     update.everything = changes.layersChanged || width != m_pixelWidth || height != m_pixelHeight || scale != m_scale;
@@ -257,6 +259,28 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
         update.repainted[layer] = std::move(painting);
     }
     return update;
+}
+
+std::shared_ptr<const BitmapImage> WindowPainter::pictureOf(const Rect& area) const
+{
+    if (m_scale <= 0 || area.isEmpty())
+        return nullptr;
+    auto context = BitmapContext::createForImage(area.size, false, m_scale);
+    if (!context)
+        return nullptr;
+    // The layers in their order, each tile where it lies: a tile left stale under an opaque
+    // one above is painted over by it.
+    for (const auto& layer : m_layers) {
+        for (const Tile& tile : layer) {
+            if (!tile.pixels)
+                continue;
+            const Rect place(tile.x / m_scale - area.minX(), tile.y / m_scale - area.minY(), tile.width / m_scale, tile.height / m_scale);
+            if (place.intersects(Rect(0, 0, area.width(), area.height())))
+                context->drawImage(*tile.pixels, place);
+        }
+    }
+    auto picture = context->makeUIImage();
+    return picture ? picture->bitmap() : nullptr;
 }
 
 }

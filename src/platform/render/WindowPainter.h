@@ -47,7 +47,12 @@ public:
 
     // Paints what changed in the tree since the last update into a picture of `pixelSize`
     // (the root's bounds at `scale` pixels per point).
-    Update update(View& root, double scale, const RepaintTracker::NativePredicate& isNative);
+    // Views `isLeftOut` answers for are not painted (see RepaintTracker::update).
+    Update update(
+        View& root, double scale, const RepaintTracker::NativePredicate& isNative, const RepaintTracker::NativePredicate& isLeftOut = {});
+    // What the tiles of every layer show of an area (in points), as one picture at the
+    // tiles' scale; the engine views' places are left transparent.
+    std::shared_ptr<const BitmapImage> pictureOf(const Rect& area) const;
 
     // The next update paints every tile of every layer again.
     void invalidate() { m_tracker.reset(); }

@@ -245,12 +245,13 @@ Animation::Observer Animation::setObserver(Observer observer)
     return previous;
 }
 
-void Animation::recordTransition(const std::shared_ptr<View>& view, TransitionKind kind, double duration)
+void Animation::recordTransition(const std::shared_ptr<View>& view, TransitionKind kind, double duration, TransitionView fate)
 {
     AnimationRecord record;
     record.duration = duration;
     record.transition = kind;
     record.transitionView = view;
+    record.transitionViewFate = fate;
     record.animated = state().enabled;
     report(record);
 }

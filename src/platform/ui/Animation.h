@@ -4,8 +4,8 @@
 // is time. A committed animation (begin/commit or a block) reports its end after its
 // delay and duration on the main run loop: the did-stop callback of a named animation,
 // or the completion of a block. Under a virtual clock a test advances time to see it.
-// Transitions (page curl, cross-dissolve, flip) are named events with a duration; a
-// renderer may draw them, the model only reports them.
+// Transitions (page curl, cross-dissolve, flip) are named events with a duration; the
+// model only reports them, and the desktop window draws them over the view's place.
 //
 // Observers hear every committed animation and transition, so tests and the desktop
 // backend can see what was asked for.
@@ -22,6 +22,9 @@ class View;
 enum class AnimationCurve { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };
 
 enum class TransitionKind { None, FlipFromLeft, FlipFromRight, CurlUp, CurlDown, CrossDissolve, CoverVertical };
+// Whether the view a transition plays on stays in the tree once it has ended, or goes then
+// (a screen dismissed): a renderer draws the leaving one going from the start.
+enum class TransitionView { Stays, Leaves };
 
 enum AnimationOptions : unsigned {
     AnimationOptionNone = 0,
@@ -46,6 +49,7 @@ struct AnimationRecord {
     bool beginsFromCurrentState { false };
     TransitionKind transition { TransitionKind::None };
     std::weak_ptr<View> transitionView;
+    TransitionView transitionViewFate { TransitionView::Stays };
     // False when animations were disabled: the values changed without animating.
     bool animated { true };
 };
@@ -93,7 +97,8 @@ public:
     // have not run yet. A starved loop runs them late, so this, not the time, tells when
     // what was asked for has come to rest.
     static int pendingCalls();
-    static void recordTransition(const std::shared_ptr<View>& view, TransitionKind kind, double duration);
+    static void recordTransition(
+        const std::shared_ptr<View>& view, TransitionKind kind, double duration, TransitionView fate = TransitionView::Stays);
 };
 
 }

@@ -163,7 +163,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     controller->viewWillDisappear(animated);
     double duration = animated ? kTransitionDuration : 0;
     if (animated && controller->isViewLoaded())
-        Animation::recordTransition(controller->view(), transitionFor(controller->m_transitionStyle, false), duration);
+        Animation::recordTransition(
+            controller->view(), transitionFor(controller->m_transitionStyle, false), duration, TransitionView::Leaves);
     // The dismissed controller is kept until its view has gone.
     Animation::afterDuration(duration, [controller, animated, completion = std::move(completion)] {
         if (controller->isViewLoaded())
