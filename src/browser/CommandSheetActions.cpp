@@ -60,8 +60,9 @@ struct CommandSheetActions::Action {
     void (*run)(CommandSheetActions&, const SheetPressedElements&);
 };
 
-CommandSheetActions::CommandSheetActions(const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
+CommandSheetActions::CommandSheetActions(ScreenPanes& panes, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
     : m_rolePlayer(std::move(rolePlayer)),
+      m_panes(panes),
       m_roles(roles)
 {
 }
@@ -109,8 +110,8 @@ void CommandSheetActions::setWallpaper(const std::shared_ptr<Image>& picture)
 
 void CommandSheetActions::saveCurrentPageAsPDF()
 {
-    const int current = m_roles.panes.currentPane();
-    PaneState* state = m_roles.panes.pane(current);
+    const int current = m_panes.currentPane();
+    PaneState* state = m_panes.pane(current);
     if (!state)
         return;
     browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
@@ -132,8 +133,8 @@ void CommandSheetActions::leaveMaximizedDocument()
 void CommandSheetActions::postLinkToMicroblog(const SheetPressedElements& pressed)
 {
     leaveMaximizedDocument();
-    const int current = m_roles.panes.currentPane();
-    if (PaneState* state = m_roles.panes.pane(current); state && !pressed.href.empty()) {
+    const int current = m_panes.currentPane();
+    if (PaneState* state = m_panes.pane(current); state && !pressed.href.empty()) {
         m_roles.panes.awaitShortenedLink(current);
         browser::evaluateLater(*state, m_roles.panes.inPageScripts().bitlyJS());
         browser::evaluateLater(*state, browser::shortLinkCall(pressed.href, pressed.text));

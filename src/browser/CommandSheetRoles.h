@@ -56,13 +56,11 @@ public:
     virtual void setLauncherBackground(const std::shared_ptr<platform::Image>& /*picture*/) { }
 };
 
-// The web panes, which save and shorten what the sheet was opened on.
+// What the web panes do to save and shorten what the sheet was opened on, beyond the panes
+// themselves (ScreenPanes.h).
 class CommandSheetPanes {
 public:
     virtual ~CommandSheetPanes() = default;
-    virtual int currentPane() const = 0;
-    // Panes are numbered 1 to 3; null for another number.
-    virtual PaneState* pane(int number) = 0;
     virtual const InPageScripts& inPageScripts() const = 0;
     // The pane takes its shortening script's report once (PageCommandGate.h).
     virtual void awaitShortenedLink(int pane) = 0;

@@ -55,10 +55,10 @@ bool isPaneNumber(int pane)
 
 }
 
-FindOnPage::FindOnPage(FindOnPageHost& host) : m_host(host)
+FindOnPage::FindOnPage(ScreenPanes& panes, FindOnPageHost& host) : m_panes(panes), m_host(host)
 {
     for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_host.pane(pane))
+        if (PaneState* state = m_panes.pane(pane))
             m_paneEvents.push_back(state->events().observe(*this));
     }
 }
@@ -89,7 +89,7 @@ void FindOnPage::findOnPage_keywords(int number, const std::string& keywords)
     if (m_previousKeywords == keywords)
         return;
     m_previousKeywords = keywords;
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
 
@@ -109,7 +109,7 @@ void FindOnPage::findOnPage_keywords(int number, const std::string& keywords)
 
 void FindOnPage::showFound(int number, const std::string& answer)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     const std::size_t index = indexOf(number);
@@ -133,8 +133,8 @@ void FindOnPage::showFound(int number, const std::string& answer)
 
 void FindOnPage::nextprevResultsFindOnPage(SegmentedControl& control)
 {
-    const int number = m_host.currentPane();
-    PaneState* state = m_host.pane(number);
+    const int number = m_panes.currentPane();
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     const std::size_t index = indexOf(number);
@@ -171,7 +171,7 @@ void FindOnPage::closeSearchToolBar(const Button* sender)
         if (sender && m_views.closeSearchToolBar[i].get() == sender)
             number = static_cast<int>(i) + 1;
     }
-    if (PaneState* state = m_host.pane(number)) {
+    if (PaneState* state = m_panes.pane(number)) {
         const std::size_t index = indexOf(number);
         browser::evaluateLater(*state, "JSL.close();");
         browser::setHidden(state->views().URLSearchToolBar, true);
@@ -192,7 +192,7 @@ void FindOnPage::keepPanePlaces()
 {
     for (int number = 1; number <= 3; ++number) {
         auto& kept = m_framesBeforeFind[indexOf(number)];
-        PaneState* state = m_host.pane(number);
+        PaneState* state = m_panes.pane(number);
         if (state && state->views().browserView && state->views().webView && !kept)
             kept = std::make_pair(state->views().browserView->frame(), state->views().webView->frame());
     }
@@ -200,7 +200,7 @@ void FindOnPage::keepPanePlaces()
 
 bool FindOnPage::placeBarUnderPage(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_panes.pane(number);
     const auto& bar = m_views.searchToolBar;
     auto screen = bar ? bar->superview() : nullptr;
     if (!state || !state->views().webView || !screen || state->views().webView->isHidden()
@@ -235,7 +235,7 @@ bool FindOnPage::placeBarUnderPage(int number)
 
 void FindOnPage::findOnPageThread(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state || !state->views().webView)
         return;
     const std::string text = m_views.findOnPage ? m_views.findOnPage->text() : std::string();
@@ -256,14 +256,14 @@ void FindOnPage::resetFindOnPage()
     m_resultsIndex[0] = 0;
     m_nTotalResults[0] = "0";
     browser::setHidden(m_views.searchToolBar, false);
-    if (PaneState* state = m_host.pane(1))
+    if (PaneState* state = m_panes.pane(1))
         browser::evaluateLater(*state, "JSL.main();");
 }
 
 void FindOnPage::begin()
 {
-    const int number = m_host.currentPane();
-    PaneState* state = m_host.pane(number);
+    const int number = m_panes.currentPane();
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     const std::size_t index = indexOf(number);
@@ -293,7 +293,7 @@ bool FindOnPage::isOpen() const
 void FindOnPage::searchToolBarDone()
 {
     hideSearchKeyboard();
-    if (PaneState* state = m_host.pane(m_host.currentPane()))
+    if (PaneState* state = m_panes.pane(m_panes.currentPane()))
         browser::evaluateLater(*state, "JSL.close();");
     showCount(m_views.sharedControl, "0/0");
     resign(m_views.findOnPage);
@@ -302,7 +302,7 @@ void FindOnPage::searchToolBarDone()
     Animation::setAnimationDuration(kFindBarAnimation);
     for (int number = 1; number <= 3; ++number) {
         auto& kept = m_framesBeforeFind[indexOf(number)];
-        PaneState* state = m_host.pane(number);
+        PaneState* state = m_panes.pane(number);
         if (!state || !kept)
             continue;
         if (state->views().browserView)
@@ -358,7 +358,7 @@ std::optional<bool> FindOnPage::textFieldShouldReturn(TextField& field)
     if (browser::isSystemCommand(typed))
         return true;
     if (isSharedField(field)) {
-        const int number = m_host.currentPane();
+        const int number = m_panes.currentPane();
         cancelTyped(number, field.text());
         findOnPage_keywords(number, field.text());
         return true;
@@ -384,7 +384,7 @@ void FindOnPage::textFieldDidEndEditing(TextField& field)
 std::optional<bool> FindOnPage::textFieldShouldClear(TextField& field)
 {
     if (isSharedField(field)) {
-        findOnPage_keywords(m_host.currentPane(), "");
+        findOnPage_keywords(m_panes.currentPane(), "");
         m_host.clearSelectedWebText();
         return true;
     }
@@ -423,7 +423,7 @@ void FindOnPage::cancelTyped(int number, const std::string& keywords)
 
 void FindOnPage::fieldChanging(TextField& field, TextRange range, const std::string& replacement)
 {
-    const int number = m_host.currentPane();
+    const int number = m_panes.currentPane();
     if (!isPaneNumber(number))
         return;
     const std::string& current = field.text();

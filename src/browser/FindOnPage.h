@@ -11,6 +11,7 @@
 // thread only.
 
 #include "browser/PaneEvents.h"
+#include "screen/ScreenPanes.h"
 
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Geometry.h"
@@ -36,9 +37,6 @@ class FindOnPageHost {
 public:
     virtual ~FindOnPageHost() = default;
 
-    // Panes are numbered 1 to 3; null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
     // The bundle's utility script, which brings the find library into a page.
     virtual const std::string& utilitiesScript() const = 0;
     // A tablet tells of a search without matches too.
@@ -62,7 +60,7 @@ public:
 
 class FindOnPage final : public platform::TextFieldDelegate, public PaneObserver, public std::enable_shared_from_this<FindOnPage> {
 public:
-    explicit FindOnPage(FindOnPageHost& host);
+    FindOnPage(ScreenPanes& panes, FindOnPageHost& host);
     ~FindOnPage();
     FindOnPage(const FindOnPage&) = delete;
     FindOnPage& operator=(const FindOnPage&) = delete;
@@ -155,6 +153,7 @@ private:
     // The page's count of the keywords' matches, once it answers.
     void showFound(int pane, const std::string& answer);
 
+    ScreenPanes& m_panes;
     FindOnPageHost& m_host;
     Views m_views;
     std::array<int, 3> m_resultsIndex {};

@@ -45,10 +45,10 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
 
 }
 
-LoadFilter::LoadFilter(const LoadFilterRoles& roles) : m_roles(roles)
+LoadFilter::LoadFilter(ScreenPanes& panes, const LoadFilterRoles& roles) : m_panes(panes), m_roles(roles)
 {
     for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_roles.panes.pane(pane))
+        if (PaneState* state = m_panes.pane(pane))
             m_paneEvents.push_back(state->events().observe(*this));
     }
 }
@@ -84,9 +84,9 @@ const char* LoadFilter::domReadyPoller()
 bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
     WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
 {
-    const int number = m_roles.panes.paneNumberOf(webView);
+    const int number = m_panes.paneNumberOf(webView);
     const loadfilter::Load load { webView, request, navigationType, request.url(), request.url().absoluteString(), number,
-        m_roles.panes.pane(number) };
+        m_panes.pane(number) };
 
     if (auto addFavorite = m_roles.bars.addFavoriteButton())
         addFavorite->setEnabled(true);
@@ -153,7 +153,7 @@ void LoadFilter::askPage(WebView& webView, const std::string& script, PageAnswer
         auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
         if (!self || !view)
             return;
-        PaneState* state = self->m_roles.panes.pane(self->m_roles.panes.paneNumberOf(*view));
+        PaneState* state = self->m_panes.pane(self->m_panes.paneNumberOf(*view));
         if (state && state->views().webView == view)
             answered(*state, *view, answer);
     });
@@ -161,8 +161,8 @@ void LoadFilter::askPage(WebView& webView, const std::string& script, PageAnswer
 
 void LoadFilter::webViewDidFinishLoad(WebView& webView)
 {
-    const int number = m_roles.panes.paneNumberOf(webView);
-    PaneState* state = m_roles.panes.pane(number);
+    const int number = m_panes.paneNumberOf(webView);
+    PaneState* state = m_panes.pane(number);
     if (state)
         state->countLoadFinished();
     if (m_roles.attention.isPreviewingDocument()) {
@@ -218,8 +218,8 @@ void LoadFilter::showPageAddress(int number, PaneState& state, const std::option
 void LoadFilter::_WEBLoaded(WebView& webView)
 {
     platform::log("WebLoaded------Detecting RSS/Article");
-    const int number = m_roles.panes.paneNumberOf(webView);
-    PaneState* state = m_roles.panes.pane(number);
+    const int number = m_panes.paneNumberOf(webView);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     if (!m_roles.feeds.isRSSActivated(number))
@@ -241,7 +241,7 @@ void LoadFilter::_loadingStatusChanged(WebView& webView)
 void LoadFilter::_finishedLoading(WebView&)
 {
     // Whatever web view finished, pane 3 is the one brought up to date.
-    PaneState& third = *m_roles.panes.pane(3);
+    PaneState& third = *m_panes.pane(3);
     third.historyStepArrived();
     platform::log("WebView 3  Finished!");
     if (!third.views().webView) {
@@ -257,8 +257,8 @@ void LoadFilter::_finishedLoading(WebView&)
 
 void LoadFilter::_DOMLoaded(WebView& webView)
 {
-    const int number = m_roles.panes.paneNumberOf(webView);
-    PaneState* state = m_roles.panes.pane(number);
+    const int number = m_panes.paneNumberOf(webView);
+    PaneState* state = m_panes.pane(number);
     if (!state) {
         m_roles.bars.updateBrowserBackForwardButtons();
         m_roles.panes.resizeWebViews();
@@ -320,8 +320,8 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
 
     const long code = error.code();
     platform::log(format("Webview ERROR, %d", code));
-    const int number = m_roles.panes.paneNumberOf(webView);
-    PaneState* state = m_roles.panes.pane(number);
+    const int number = m_panes.paneNumberOf(webView);
+    PaneState* state = m_panes.pane(number);
     if (state) {
         m_roles.panes.setCurrentPane(number);
         state->loadFailed(code);
@@ -349,7 +349,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
             return;
         }
         for (int n = 1; n <= 3; ++n) {
-            PaneState& each = *m_roles.panes.pane(n);
+            PaneState& each = *m_panes.pane(n);
             browser::setHidden(each.views().logoGoogle, true);
             browser::showResting(each, n == 2 ? 2 : 1);
             browser::setTitle(each, "");
@@ -399,7 +399,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
 
 void LoadFilter::pageHostNotFound(int number, const std::string& address)
 {
-    PaneState& state = *m_roles.panes.pane(number);
+    PaneState& state = *m_panes.pane(number);
     auto url = net::URL::parse(address);
     std::string host = url && !url->host().empty() ? url->host() : address;
     const bool wasSearch = text::toLowerASCII(host) == text::toLowerASCII(browser::searchEngineHost());
@@ -429,8 +429,8 @@ void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
     const std::string& type = response.mimeType();
     if (ok && (type == "application/atom+xml" || type == "application/rss+xml")) {
         platform::log("It's a RSS feed URL!");
-        int number = m_roles.panes.currentPane();
-        if (PaneState* state = m_roles.panes.pane(number)) {
+        int number = m_panes.currentPane();
+        if (PaneState* state = m_panes.pane(number)) {
             m_roles.feeds.setRSSfeeds(number, state->currentURL());
             m_roles.feeds.readRSS(number);
         }
@@ -443,7 +443,7 @@ void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
 
 void LoadFilter::detectRSSReader(int number)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     state->startFeedDetection();
@@ -467,7 +467,7 @@ void LoadFilter::detectRSSReader(int number)
 void LoadFilter::detectArticle(int)
 {
     // Pane 3's page is the one examined, whichever pane asked.
-    PaneState& third = *m_roles.panes.pane(3);
+    PaneState& third = *m_panes.pane(3);
     platform::log("Detecting article");
     third.startArticleDetection();
     if (m_roles.feeds.isRSSActivated(3)) {

@@ -12,6 +12,7 @@
 #include "browser/LoadFilterRoles.h"
 #include "browser/PaneEvents.h"
 #include "browser/PaneWebDelegate.h"
+#include "screen/ScreenPanes.h"
 
 #include <array>
 #include <functional>
@@ -42,7 +43,7 @@ using Verdict = std::optional<bool>;
 
 class LoadFilter final : public PaneLoadEvents, public PaneObserver, public std::enable_shared_from_this<LoadFilter> {
 public:
-    explicit LoadFilter(const LoadFilterRoles& roles);
+    LoadFilter(ScreenPanes& panes, const LoadFilterRoles& roles);
     ~LoadFilter() override;
     LoadFilter(const LoadFilter&) = delete;
     LoadFilter& operator=(const LoadFilter&) = delete;
@@ -105,6 +106,7 @@ private:
     using PageAnswer = std::function<void(PaneState& pane, platform::WebView& webView, const std::string& answer)>;
     void askPage(platform::WebView& webView, const std::string& script, PageAnswer answered);
 
+    ScreenPanes& m_panes;
     LoadFilterRoles m_roles;
     // Link clicks get their own handling only while this is set; the first request that
     // passes the filter's bookkeeping sets it.

@@ -27,15 +27,11 @@ namespace browser {
 struct CommandOrigin;
 }
 
-// The panes. Panes are numbered 1 to 3; null for another number, and 0 for a web view that
-// is no pane's.
+// What the filter does to the panes beyond the panes themselves (ScreenPanes.h).
 class LoadFilterPanes {
 public:
     virtual ~LoadFilterPanes() = default;
 
-    virtual PaneState* pane(int number) = 0;
-    virtual int paneNumberOf(const platform::WebView& webView) const = 0;
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
     // The delegate the panes' web views report to (PaneWebDelegate.h).
     virtual std::weak_ptr<platform::WebViewDelegate> webDelegate() = 0;

@@ -48,7 +48,7 @@ std::optional<net::URLRequest> lookUpRequest(const std::string& address)
 
 }
 
-LookUps::LookUps(std::unique_ptr<LookUpsHost> host) : m_host(std::move(host))
+LookUps::LookUps(const ScreenPanes& panes, std::unique_ptr<LookUpsHost> host) : m_panes(panes), m_host(std::move(host))
 {
 }
 
@@ -72,7 +72,7 @@ void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFor
         m_host->showContextToolBar();
         m_host->endDocumentTyping();
     } else {
-        const int number = m_host->currentPane() == 2 ? 3 : 2;
+        const int number = m_panes.currentPane() == 2 ? 3 : 2;
         m_host->showPaneIfHidden(number);
         m_host->showContextToolBar();
         m_host->prepareLookUpPane(number, address);

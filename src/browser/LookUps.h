@@ -7,6 +7,8 @@
 // and only http and https addresses are loaded. Without a selection there is nothing to
 // look up: the service's own site opens in pane 3 instead. Main thread only.
 
+#include "screen/ScreenPanes.h"
+
 #include "platform/net/URLRequest.h"
 
 #include <memory>
@@ -28,7 +30,6 @@ public:
     virtual bool isEditingDocument() const = 0;
     // The keyboard goes from the document's text.
     virtual void endDocumentTyping() = 0;
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int pane) = 0;
     virtual void showPaneIfHidden(int pane) = 0;
     virtual void showContextToolBar() = 0;
@@ -42,7 +43,7 @@ public:
 
 class LookUps {
 public:
-    explicit LookUps(std::unique_ptr<LookUpsHost> host);
+    LookUps(const ScreenPanes& panes, std::unique_ptr<LookUpsHost> host);
     ~LookUps();
     LookUps(const LookUps&) = delete;
     LookUps& operator=(const LookUps&) = delete;
@@ -67,6 +68,7 @@ public:
     void setDictionarySiteURL(std::string site) { m_dictionarySiteURL = std::move(site); }
 
 private:
+    const ScreenPanes& m_panes;
     std::unique_ptr<LookUpsHost> m_host;
     std::string m_searchEngineSiteURL;
     std::string m_encyclopediaSiteURL;

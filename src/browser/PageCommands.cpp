@@ -35,7 +35,7 @@ void stopSpinner(PaneState& pane)
 
 }
 
-PageCommands::PageCommands(const PageCommandsRoles& roles) : m_roles(roles)
+PageCommands::PageCommands(ScreenPanes& panes, const PageCommandsRoles& roles) : m_panes(panes), m_roles(roles)
 {
 }
 
@@ -88,8 +88,8 @@ bool PageCommands::awaitsAnything(int pane) const
 void PageCommands::receiveScriptMessage(WebView& webView, const std::string& message)
 {
     // Only a pane's current web view, and only the completions the pane waits for.
-    const int number = m_roles.panes.paneNumberOf(webView);
-    if (!m_roles.panes.pane(number))
+    const int number = m_panes.paneNumberOf(webView);
+    if (!m_panes.pane(number))
         return;
     if (browser::isTranslationBatchMessage(message)) {
         m_roles.translation.translateBatch(number, message);
@@ -119,7 +119,7 @@ bool PageCommands::processURL(const std::string& urlText)
         // A feed's entry without a web address to open (an Atom entry's link that names no
         // relation counts as none) says so, where a tap on it would otherwise do nothing.
         if (command.kind == PageCommandKind::FeedItemDetail) {
-            const int current = m_roles.panes.currentPane();
+            const int current = m_panes.currentPane();
             m_roles.notices.notify(current >= 1 && current <= 3 ? browser::paneNoticeTitle(current) : std::string("Tellora Alert"),
                 "This feed entry gives no web address to open.", 5.0);
         }
@@ -131,7 +131,7 @@ bool PageCommands::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::TopSites:
-        m_roles.panes.insertTopSites(m_roles.panes.currentPane());
+        m_roles.panes.insertTopSites(m_panes.currentPane());
         break;
 
     case PageCommandKind::TranslateWhenReady:
@@ -140,7 +140,7 @@ bool PageCommands::processURL(const std::string& urlText)
 
     case PageCommandKind::ReaderFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
-        PaneState& state = *m_roles.panes.pane(number);
+        PaneState& state = *m_panes.pane(number);
         browser::evaluateLater(state, kTouchCalloutScript);
         if (command.number > 3 || browser::isPaneShown(state, number))
             browser::setHidden(state.views().title, false);
@@ -189,7 +189,7 @@ bool PageCommands::processURL(const std::string& urlText)
 
     case PageCommandKind::TranslationFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
-        PaneState& state = *m_roles.panes.pane(number);
+        PaneState& state = *m_panes.pane(number);
         browser::setHidden(state.views().logoGoogle, true);
         m_roles.translation.setPaneTranslated(number, true);
         stopSpinner(state);
@@ -241,15 +241,15 @@ void PageCommands::shareShortLink(const std::string& urlText, const std::string&
         m_roles.panes.setCurrentPane(3);
         m_roles.bars.contextToolBarAnimation();
         target = 3;
-    } else if (m_roles.panes.currentPane() != 1 && m_roles.panes.currentPane() != 3) {
-        if (m_roles.panes.pane(3)->views().browserView && m_roles.panes.pane(3)->views().browserView->isHidden())
+    } else if (m_panes.currentPane() != 1 && m_panes.currentPane() != 3) {
+        if (m_panes.pane(3)->views().browserView && m_panes.pane(3)->views().browserView->isHidden())
             m_roles.bars.toggleBrowserView(3);
         target = 3;
         splitAfterBusy = true;
-    } else if (m_roles.panes.pane(2)->views().browserView && m_roles.panes.pane(2)->views().browserView->isHidden()) {
+    } else if (m_panes.pane(2)->views().browserView && m_panes.pane(2)->views().browserView->isHidden()) {
         m_roles.bars.toggleBrowserView(2);
     }
-    PaneState& state = *m_roles.panes.pane(target);
+    PaneState& state = *m_panes.pane(target);
     browser::showBusy(state);
     if (splitAfterBusy)
         m_roles.bars.contextToolBarAnimation();
@@ -268,7 +268,7 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
         return;
     int target = feedPane == 2 ? 3 : 2;
     int current = feedPane;
-    PaneState& item = *m_roles.panes.pane(target);
+    PaneState& item = *m_panes.pane(target);
     m_roles.panes.stopQuietly(item);
     browser::setHidden(item.views().download, true);
     browser::setHidden(m_roles.bars.readAloudButton(), true);
@@ -279,7 +279,7 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
     browser::setHidden(m_roles.bars.feedButton(), true);
     m_roles.panes.setCurrentPane(current);
     m_roles.bars.contextToolBarAnimation();
-    browser::showResting(*m_roles.panes.pane(current), current);
+    browser::showResting(*m_panes.pane(current), current);
     prepareForLoad(item, itemURL);
     browser::showBusy(item);
     m_roles.bars.showSelectedTab(target);

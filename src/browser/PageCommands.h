@@ -13,6 +13,7 @@
 #include "browser/PageCommandGate.h"
 #include "browser/PageCommandsRoles.h"
 #include "browser/PaneWebDelegate.h"
+#include "screen/ScreenPanes.h"
 
 #include <array>
 #include <string>
@@ -20,7 +21,7 @@
 
 class PageCommands final : public PaneScriptMessages {
 public:
-    explicit PageCommands(const PageCommandsRoles& roles);
+    PageCommands(ScreenPanes& panes, const PageCommandsRoles& roles);
     PageCommands(const PageCommands&) = delete;
     PageCommands& operator=(const PageCommands&) = delete;
 
@@ -51,6 +52,7 @@ private:
     // bookkeeping of a fresh load.
     void prepareForLoad(PaneState& pane, const std::string& address);
 
+    ScreenPanes& m_panes;
     PageCommandsRoles m_roles;
     // Index 0 is pane 1.
     std::array<browser::PageCommandGate, 3> m_gates;

@@ -15,15 +15,11 @@ class Button;
 class WebView;
 }
 
-// The panes and what their pages report that is no command. Panes are numbered 1 to 3.
+// What the commands do to the panes beyond the panes themselves (ScreenPanes.h), and what
+// their pages report that is no command. Panes are numbered 1 to 3.
 class PageCommandsPanes {
 public:
     virtual ~PageCommandsPanes() = default;
-    // Null for another number.
-    virtual PaneState* pane(int number) = 0;
-    // The pane whose current web view this is; 0 for any other (a retired one).
-    virtual int paneNumberOf(const platform::WebView& webView) const = 0;
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
     // Stops the pane's web view without the screen hearing of it.
     virtual void stopQuietly(PaneState& pane) = 0;

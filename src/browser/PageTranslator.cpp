@@ -44,10 +44,13 @@ using browser::kNoServiceNotice;
 
 }
 
-PageTranslator::PageTranslator(const PageTranslatorRoles& roles, const InPageScripts& scripts) : m_roles(roles), m_scripts(scripts)
+PageTranslator::PageTranslator(ScreenPanes& panes, const PageTranslatorRoles& roles, const InPageScripts& scripts)
+    : m_panes(panes),
+      m_roles(roles),
+      m_scripts(scripts)
 {
     for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_roles.panes.pane(pane))
+        if (PaneState* state = m_panes.pane(pane))
             m_paneEvents.push_back(state->events().observe(*this));
     }
 }
@@ -123,7 +126,7 @@ bool PageTranslator::reachesTranslationService() const
 
 bool PageTranslator::paneShows(int pane, const WebView& page)
 {
-    PaneState* state = m_roles.panes.pane(pane);
+    PaneState* state = m_panes.pane(pane);
     return state && state->views().webView.get() == &page;
 }
 
@@ -157,7 +160,7 @@ void PageTranslator::translateAfterClean(int pane)
 
 void PageTranslator::translatePane(int pane, int command)
 {
-    PaneState* state = m_roles.panes.pane(pane);
+    PaneState* state = m_panes.pane(pane);
     if (!state || !state->views().webView)
         return;
     m_roles.document.endDocumentTyping();
@@ -207,7 +210,7 @@ void PageTranslator::tellTranslationFinished(int pane)
 
 void PageTranslator::translateBatch(int pane, const std::string& message)
 {
-    PaneState* state = m_roles.panes.pane(pane);
+    PaneState* state = m_panes.pane(pane);
     if (!state)
         return;
     // Only a page the application is translating asks for translations.
@@ -221,7 +224,7 @@ bool PageTranslator::tellUnreachableTranslation(const std::string& key)
     auto language = m_roles.keys.unreachableTranslationLanguage(key);
     if (!language)
         return false;
-    int pane = m_roles.panes.currentPane();
+    int pane = m_panes.currentPane();
     m_roles.window.notify(pane >= 1 && pane <= 3 ? browser::paneNoticeTitle(pane) : kAlertNoticeTitle,
         format("The translation service cannot translate into this language (%@).", *language), kTranslationNoticeTime);
     return true;
@@ -258,7 +261,7 @@ void PageTranslator::translateDocument()
 
 void PageTranslator::showDocumentTranslationInPaneThree(const net::URL& address)
 {
-    PaneState* third = m_roles.panes.pane(3);
+    PaneState* third = m_panes.pane(3);
     if (!third)
         return;
     browser::setTitle(*third, kDocumentTranslationTitle);
@@ -274,7 +277,7 @@ void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
         auto self = weak.lock();
         if (!self)
             return;
-        PaneState* third = self->m_roles.panes.pane(3);
+        PaneState* third = self->m_panes.pane(3);
         if (waitsLeft > 0 && third && third->views().webView && (third->views().webView->isLoading() || !third->DOMloaded())) {
             self->typeDocumentOnceLoaded(1.0, waitsLeft - 1);
             return;
@@ -285,7 +288,7 @@ void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
 
 void PageTranslator::openOwnTranslationPage(const net::URL& address)
 {
-    PaneState* third = m_roles.panes.pane(3);
+    PaneState* third = m_panes.pane(3);
     std::string html = browser::ownTranslationPageHTML();
     if (!third || !third->views().webView || html.empty()) {
         m_roles.window.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
@@ -299,7 +302,7 @@ void PageTranslator::openOwnTranslationPage(const net::URL& address)
 void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
 {
     if (pane == 3) {
-        PaneState* third = m_roles.panes.pane(3);
+        PaneState* third = m_panes.pane(3);
         std::string document = m_roles.document.documentText();
         m_roles.reading.setReaderActivated(3, false);
         auto shown = third->views().webView ? third->views().webView->request() : std::nullopt;
@@ -322,14 +325,14 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
 
 void PageTranslator::paneLoadFinished(int pane)
 {
-    PaneState* state = m_roles.panes.pane(pane);
+    PaneState* state = m_panes.pane(pane);
     if (state && !state->detectedLang() && !m_roles.reading.showsReaderOrFeed(pane))
         detectLang(pane);
 }
 
 void PageTranslator::detectLang(int pane)
 {
-    PaneState* state = m_roles.panes.pane(pane);
+    PaneState* state = m_panes.pane(pane);
     if (!state || !state->views().webView)
         return;
     state->markLanguageDetected();
@@ -347,7 +350,7 @@ void PageTranslator::detectLang(int pane)
 
 void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
 {
-    PaneState* state = m_roles.panes.pane(pane);
+    PaneState* state = m_panes.pane(pane);
     if (!state || !state->views().webView)
         return;
     std::string text = flattenHTML(innerText);

@@ -16,6 +16,7 @@
 
 #include "browser/PageTranslatorRoles.h"
 #include "browser/PaneEvents.h"
+#include "screen/ScreenPanes.h"
 
 #include <array>
 #include <functional>
@@ -45,7 +46,7 @@ class URL;
 class PageTranslator final : public std::enable_shared_from_this<PageTranslator>, public PaneObserver {
 public:
     // Observes the screen's panes from the start: a page loaded in any of them is examined.
-    PageTranslator(const PageTranslatorRoles& roles, const InPageScripts& scripts);
+    PageTranslator(ScreenPanes& panes, const PageTranslatorRoles& roles, const InPageScripts& scripts);
     PageTranslator(const PageTranslator&) = delete;
     PageTranslator& operator=(const PageTranslator&) = delete;
 
@@ -153,6 +154,7 @@ private:
     void typeDocumentOnceLoaded(double delay, int waitsLeft);
     void ask(std::function<std::shared_ptr<BodyDownload>(const browser::TranslationEndpoint&)> question, std::function<void()> unanswered);
 
+    ScreenPanes& m_panes;
     PageTranslatorRoles m_roles;
     // jQuery and the plug-in it puts into pages.
     const InPageScripts& m_scripts;

@@ -17,14 +17,12 @@ namespace platform {
 class View;
 }
 
-// The panes whose pages it translates. Panes are numbered 1 to 3.
+// What it does to the panes whose pages it translates, beyond the panes themselves
+// (ScreenPanes.h). Panes are numbered 1 to 3.
 class PageTranslatorPanes {
 public:
     virtual ~PageTranslatorPanes() = default;
 
-    // Null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
     virtual void animateLogo(platform::View& /*logo*/) { }
 };

@@ -67,7 +67,7 @@ void placeNarrowPaneAddress(PaneState& state, double x, double width)
 
 }
 
-PaneLayout::PaneLayout(PaneLayoutHost& host) : m_host(host)
+PaneLayout::PaneLayout(ScreenPanes& panes, PaneLayoutHost& host) : m_panes(panes), m_host(host)
 {
 }
 
@@ -137,7 +137,7 @@ double PaneLayout::screenWidth(bool landscape) const
 
 void PaneLayout::bringPaneIntoSight(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state || !state->views().browserView || !m_views.browsersRootView)
         return;
     if (state->views().browserView->isHidden()) {
@@ -158,7 +158,7 @@ void PaneLayout::bringPaneIntoSight(int number)
     // bar stays in sight.
     double target = arrangementTop();
     for (int behind = 3; behind > number; --behind) {
-        PaneState& other = *m_host.pane(behind);
+        PaneState& other = *m_panes.pane(behind);
         if (!isSheetOpen(other))
             continue;
         browser::setY(other.views().browserView, target);
@@ -186,7 +186,7 @@ void PaneLayout::foldPanesInFrontOf(int number)
         return;
     double foldTop = m_views.browsersRootView->bounds().size.height;
     for (int front = 1; front < number; ++front) {
-        PaneState& other = *m_host.pane(front);
+        PaneState& other = *m_panes.pane(front);
         if (!isSheetOpen(other))
             continue;
         foldTop -= kLayoutBarHeight;
@@ -217,7 +217,7 @@ void PaneLayout::bringDocumentIntoSight()
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
     for (int number = 3; number >= 1; --number) {
-        PaneState& state = *m_host.pane(number);
+        PaneState& state = *m_panes.pane(number);
         if (!isSheetOpen(state))
             continue;
         if (sheetTopOf(state.views().browserView) < floor - 0.5) {
@@ -235,7 +235,7 @@ void PaneLayout::bringDocumentIntoSight()
 
 void PaneLayout::toggleBrowserView(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state || !state->views().browserView)
         return;
 
@@ -255,7 +255,7 @@ void PaneLayout::toggleBrowserView(int number)
 // The first stage of closing: the bar's controls go, the pane follows after a moment.
 void PaneLayout::closePane(int number)
 {
-    const PaneViews& paneViews = m_host.pane(number)->views();
+    const PaneViews& paneViews = m_panes.pane(number)->views();
     hidePaneView(paneViews.title);
     hidePaneView(paneViews.haloBrowserMenuButton);
     hidePaneView(paneViews.addTabButton);
@@ -271,10 +271,10 @@ void PaneLayout::closePane(int number)
 
 void PaneLayout::openPane(int number)
 {
-    PaneState& state = *m_host.pane(number);
-    PaneState& first = *m_host.pane(1);
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
+    PaneState& state = *m_panes.pane(number);
+    PaneState& first = *m_panes.pane(1);
+    PaneState& second = *m_panes.pane(2);
+    PaneState& third = *m_panes.pane(3);
     if (number != 3) {
         PaneState& other = number == 1 ? second : first;
         double top = isSheetOpen(other) ? sheetTopOf(other.views().browserView)
@@ -336,9 +336,9 @@ void PaneLayout::openPane(int number)
 
 void PaneLayout::hideBrowserView(const std::string& argument)
 {
-    PaneState& first = *m_host.pane(1);
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
+    PaneState& first = *m_panes.pane(1);
+    PaneState& second = *m_panes.pane(2);
+    PaneState& third = *m_panes.pane(3);
     if (argument == "1") {
         hidePaneView(first.views().browserView);
         m_host.loadBlankPage(1);
@@ -368,9 +368,9 @@ void PaneLayout::hideBrowserView(const std::string& argument)
 
     if (!isSheetOpen(first) && !isSheetOpen(second) && !isSheetOpen(third)) {
         for (int n = 1; n <= 3; ++n) {
-            if (m_host.pane(n)->views().selTab)
-                m_host.pane(n)->views().selTab->setAlpha(0);
-            hidePaneView(m_host.pane(n)->views().addTabButton);
+            if (m_panes.pane(n)->views().selTab)
+                m_panes.pane(n)->views().selTab->setAlpha(0);
+            hidePaneView(m_panes.pane(n)->views().addTabButton);
         }
     }
     fitPages();
@@ -381,8 +381,8 @@ void PaneLayout::toggleTriView()
 {
     m_triViewActive = !m_triViewActive;
     announceForAccessibility(m_triViewActive ? "Three panes: 3 and 2 side by side, 1 under them" : "Panes one above the other");
-    const PaneViews& second = m_host.pane(2)->views();
-    const PaneViews& third = m_host.pane(3)->views();
+    const PaneViews& second = m_panes.pane(2)->views();
+    const PaneViews& third = m_panes.pane(3)->views();
     showPaneView(second.title);
     showPaneView(third.title);
     if (!m_webViewsInSheets) {
@@ -411,11 +411,11 @@ void PaneLayout::showArrangement()
 // Tri-view on: the panes' frames are kept for its end, then set to the three-pane frames.
 void PaneLayout::startTriView(bool landscape)
 {
-    const PaneViews& first = m_host.pane(1)->views();
-    const PaneViews& second = m_host.pane(2)->views();
-    const PaneViews& third = m_host.pane(3)->views();
+    const PaneViews& first = m_panes.pane(1)->views();
+    const PaneViews& second = m_panes.pane(2)->views();
+    const PaneViews& third = m_panes.pane(3)->views();
     for (int n = 1; n <= 3; ++n) {
-        PaneState& state = *m_host.pane(n);
+        PaneState& state = *m_panes.pane(n);
         hidePaneView(state.views().URLSearchToolBar);
         state.setPreviousBrowserFrame(state.views().browserView ? state.views().browserView->frame() : Rect());
     }
@@ -429,7 +429,7 @@ void PaneLayout::startTriView(bool landscape)
     // Every open pane shows its page side by side, a folded one's too: its sheet would
     // show an empty space under its bar. The way back folds them again.
     for (int n = 1; n <= 3; ++n) {
-        PaneState& state = *m_host.pane(n);
+        PaneState& state = *m_panes.pane(n);
         const bool hidden = state.views().webView && state.views().webView->isHidden();
         m_pagesFoldedBeforeTriView[static_cast<std::size_t>(n - 1)] = hidden;
         if (hidden && isSheetOpen(state))
@@ -471,9 +471,9 @@ void PaneLayout::refitTriView()
 // pages below the window's edge once the arrangement ends.
 void PaneLayout::setTabletTriViewFrames(bool landscape)
 {
-    const PaneViews& first = m_host.pane(1)->views();
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
+    const PaneViews& first = m_panes.pane(1)->views();
+    PaneState& second = *m_panes.pane(2);
+    PaneState& third = *m_panes.pane(3);
     auto setFrame = [](const std::shared_ptr<View>& view, Rect frame) {
         if (view)
             view->setFrame(frame);
@@ -527,9 +527,9 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
 // frames are stretched to the area's height and spread across the width.
 void PaneLayout::setWideTriViewFrames(bool landscape)
 {
-    const PaneViews& first = m_host.pane(1)->views();
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
+    const PaneViews& first = m_panes.pane(1)->views();
+    PaneState& second = *m_panes.pane(2);
+    PaneState& third = *m_panes.pane(3);
     const double bottom = landscape ? 701 : 958;
     const double scale = std::max(0.5, areaHeight() / bottom);
     const double across = screenWidth(landscape) / (landscape ? 1024.0 : 768.0);
@@ -608,9 +608,9 @@ void PaneLayout::placeNarrowPaneTitle(PaneState& state)
 // Tri-view off: the panes get the frames they had before it, then the full width.
 void PaneLayout::endTriView(bool landscape)
 {
-    const PaneViews& first = m_host.pane(1)->views();
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
+    const PaneViews& first = m_panes.pane(1)->views();
+    PaneState& second = *m_panes.pane(2);
+    PaneState& third = *m_panes.pane(3);
     showPaneView(first.dragBrowser);
     showPaneView(second.views().dragBrowser);
     showPaneView(m_views.webViewBkg1);
@@ -625,13 +625,13 @@ void PaneLayout::endTriView(bool landscape)
     m_rootColourBeforeTriView.reset();
     Animation::animate(kLayoutTriViewDuration, [&] {
         for (int n = 1; n <= 3; ++n) {
-            if (m_host.pane(n)->views().browserView)
-                m_host.pane(n)->views().browserView->setFrame(m_host.pane(n)->previousBrowserFrame());
+            if (m_panes.pane(n)->views().browserView)
+                m_panes.pane(n)->views().browserView->setFrame(m_panes.pane(n)->previousBrowserFrame());
         }
     });
     for (int n = 1; n <= 3; ++n) {
         if (std::exchange(m_pagesFoldedBeforeTriView[static_cast<std::size_t>(n - 1)], false))
-            hidePaneView(m_host.pane(n)->views().webView);
+            hidePaneView(m_panes.pane(n)->views().webView);
     }
     const double width = screenWidth(landscape);
     auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
@@ -655,7 +655,7 @@ void PaneLayout::endTriView(bool landscape)
         widen(third.views().webView, std::nullopt, std::nullopt);
     });
     for (int n = 1; n <= 3; ++n) {
-        auto& title = m_host.pane(n)->views().title;
+        auto& title = m_panes.pane(n)->views().title;
         if (!title)
             continue;
         // In the middle of the bar, as wide as the device's.
@@ -664,7 +664,7 @@ void PaneLayout::endTriView(bool landscape)
         const double x = std::round((width - titleWidth) / 2);
         title->setFrame(Rect(x, 0, titleWidth, height));
         if (n >= 2)
-            placeNarrowPaneAddress(*m_host.pane(n), x, titleWidth);
+            placeNarrowPaneAddress(*m_panes.pane(n), x, titleWidth);
     }
     for (PaneState* state : { &second, &third }) {
         if (state->views().titleBkgTriView && state->views().title) {
@@ -680,10 +680,10 @@ void PaneLayout::endTriView(bool landscape)
 
 void PaneLayout::contextToolBarAnimation()
 {
-    PaneState& first = *m_host.pane(1);
-    PaneState& second = *m_host.pane(2);
-    PaneState& third = *m_host.pane(3);
-    const int current = m_host.currentPane();
+    PaneState& first = *m_panes.pane(1);
+    PaneState& second = *m_panes.pane(2);
+    PaneState& third = *m_panes.pane(3);
+    const int current = m_panes.currentPane();
     const double H = availableHeight();
 
     if (current == 1 && !isSheetOpen(second))
@@ -782,13 +782,13 @@ void PaneLayout::showBrowser3()
     Animation::beginAnimations();
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
-    browser::setY(m_host.pane(3)->views().browserView, 0);
-    browser::setY(m_host.pane(2)->views().browserView, secondTop);
-    browser::setY(m_host.pane(1)->views().browserView, firstTop);
+    browser::setY(m_panes.pane(3)->views().browserView, 0);
+    browser::setY(m_panes.pane(2)->views().browserView, secondTop);
+    browser::setY(m_panes.pane(1)->views().browserView, firstTop);
     Animation::commitAnimations();
     // Pane 2's half shows its page, folded until now.
     for (int n : { 3, 2 }) {
-        if (PaneState& state = *m_host.pane(n); isSheetOpen(state)) {
+        if (PaneState& state = *m_panes.pane(n); isSheetOpen(state)) {
             showPaneView(state.views().webView);
             showPaneView(state.views().barbkg);
         }
@@ -804,7 +804,7 @@ void PaneLayout::showBrowser3()
 void PaneLayout::showBrowsers()
 {
     for (int n = 1; n <= 3; ++n)
-        showPaneView(m_host.pane(n)->views().webView);
+        showPaneView(m_panes.pane(n)->views().webView);
 }
 
 void PaneLayout::dragBrowsersView(Point point)
@@ -812,8 +812,8 @@ void PaneLayout::dragBrowsersView(Point point)
     if (m_host.isHaloMenuVisible())
         return;
     Animation::setAnimationsEnabled(false);
-    if (m_host.currentPane() == 3) {
-        const PaneViews& third = m_host.pane(3)->views();
+    if (m_panes.currentPane() == 3) {
+        const PaneViews& third = m_panes.pane(3)->views();
         const double y = std::max(point.y, kLayoutBarHeight);
         const bool landscape = m_host.isLandscape();
         showPaneView(third.webView);
@@ -845,7 +845,7 @@ void PaneLayout::resizeWebViews()
         fitPages();
         return;
     }
-    PaneState& third = *m_host.pane(3);
+    PaneState& third = *m_panes.pane(3);
     if (!third.views().webView)
         return;
     Rect frame = third.views().webView->frame();
@@ -874,7 +874,7 @@ void PaneLayout::fitPages()
     if (bottom <= 0)
         return;
     for (int n = 1; n <= 3; ++n) {
-        PaneState& state = *m_host.pane(n);
+        PaneState& state = *m_panes.pane(n);
         if (!isSheetOpen(state))
             continue;
         Rect sheet = state.views().browserView->frame();
@@ -887,7 +887,7 @@ void PaneLayout::fitPages()
         // its sheet from their top edges down.
         double end = std::min(bottom, sheet.maxY());
         for (int above = 1; above < n; ++above) {
-            PaneState& other = *m_host.pane(above);
+            PaneState& other = *m_panes.pane(above);
             if (!isSheetOpen(other))
                 continue;
             const Rect cover = other.views().browserView->frame();
@@ -907,7 +907,7 @@ std::array<double, 3> PaneLayout::paneOrigins()
 {
     std::array<double, 3> origins {};
     for (int n = 1; n <= 3; ++n) {
-        if (auto& view = m_host.pane(n)->views().browserView)
+        if (auto& view = m_panes.pane(n)->views().browserView)
             origins[static_cast<std::size_t>(n - 1)] = view->frame().origin.y;
     }
     return origins;
@@ -916,7 +916,7 @@ std::array<double, 3> PaneLayout::paneOrigins()
 void PaneLayout::setPaneOrigins(const std::array<double, 3>& origins)
 {
     for (int n = 1; n <= 3; ++n) {
-        if (auto& view = m_host.pane(n)->views().browserView) {
+        if (auto& view = m_panes.pane(n)->views().browserView) {
             Rect frame = view->frame();
             frame.origin.y = origins[static_cast<std::size_t>(n - 1)];
             view->setFrame(frame);

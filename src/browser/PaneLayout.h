@@ -8,6 +8,8 @@
 // the panes' area, the backdrops behind panes 1 and 2 and pane 2's drag handle; the panes
 // themselves and the rest of the screen come through PaneLayoutHost. Main thread only.
 
+#include "screen/ScreenPanes.h"
+
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -32,9 +34,6 @@ class PaneLayoutHost {
 public:
     virtual ~PaneLayoutHost() = default;
 
-    // Panes are numbered 1 to 3; null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
     virtual std::shared_ptr<platform::View> mainView() = 0;
     virtual bool isPad() const = 0;
     virtual bool isLandscape() const = 0;
@@ -78,7 +77,7 @@ public:
         std::shared_ptr<platform::Button> triViewButton;
     };
 
-    explicit PaneLayout(PaneLayoutHost& host);
+    PaneLayout(ScreenPanes& panes, PaneLayoutHost& host);
     PaneLayout(const PaneLayout&) = delete;
     PaneLayout& operator=(const PaneLayout&) = delete;
 
@@ -171,6 +170,7 @@ private:
     // A narrow pane's title and address between the buttons of its bar.
     void placeNarrowPaneTitle(PaneState& state);
 
+    ScreenPanes& m_panes;
     PaneLayoutHost& m_host;
     // Keys the layout's actions, so `this` is alive whenever one runs.
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };

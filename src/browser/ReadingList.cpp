@@ -91,18 +91,21 @@ void showBusyWithHalo(PaneState& pane)
 }
 
 // Asks the reader script to clean the pane's page and report back with `number`.
-void startReader(const ReadingListRoles& roles, int pane, int number)
+void startReader(ScreenPanes& panes, const ReadingListRoles& roles, int pane, int number)
 {
     roles.reader.awaitReaderCompletion(pane, number);
-    browser::evaluateLater(*roles.panes.pane(pane), platform::format("articleReader.init(%d)", number));
+    browser::evaluateLater(*panes.pane(pane), platform::format("articleReader.init(%d)", number));
 }
 
 }
 
-ReadingList::ReadingList(const ReadingListRoles& roles, const InPageScripts& scripts) : m_roles(roles), m_scripts(scripts)
+ReadingList::ReadingList(ScreenPanes& panes, const ReadingListRoles& roles, const InPageScripts& scripts)
+    : m_panes(panes),
+      m_roles(roles),
+      m_scripts(scripts)
 {
     for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_roles.panes.pane(pane))
+        if (PaneState* state = m_panes.pane(pane))
             m_paneEvents.push_back(state->events().observe(*this));
     }
 }
@@ -157,7 +160,7 @@ std::string ReadingList::feedPageHTML(
 
 void ReadingList::readRSS(int number)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     if (!m_roles.window.isDeviceConnected()) {
@@ -232,7 +235,7 @@ void ReadingList::loadRSS()
         m_roles.window.noNetworkAlert();
         return;
     }
-    int current = m_roles.panes.currentPane();
+    int current = m_panes.currentPane();
     if (current >= 1 && current <= 3)
         readRSS(current);
 }
@@ -307,7 +310,7 @@ void ReadingList::feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeed
         return;
     std::string title = info.title.value_or("");
     m_RSStitle[static_cast<std::size_t>(number - 1)] = title;
-    browser::setTitle(*m_roles.panes.pane(number), format("RSS - %@", title));
+    browser::setTitle(*m_panes.pane(number), format("RSS - %@", title));
 }
 
 void ReadingList::feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item)
@@ -329,7 +332,7 @@ void ReadingList::feedParser_didFailWithError(FPFeedParser& parser, const Error&
     m_RSSitems[index].clear();
     // The pane still shows its page: it comes to rest with that page's title, and the
     // person learns that the feed did not arrive.
-    PaneState& state = *m_roles.panes.pane(number);
+    PaneState& state = *m_panes.pane(number);
     browser::showResting(state, number);
     browser::setTitleFromPage(state, weak_from_this());
     if (state.isRSSable())
@@ -342,7 +345,7 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
     int number = paneOfParser(parser);
     if (number) {
         std::size_t index = static_cast<std::size_t>(number - 1);
-        const PaneViews& paneViews = m_roles.panes.pane(number)->views();
+        const PaneViews& paneViews = m_panes.pane(number)->views();
         browser::setHidden(m_roles.bar.feedButton(), true);
         const std::string RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
         m_isRSSActivated[index] = true;
@@ -361,7 +364,7 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
 
 void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     bool thenRead = followUp == ReaderFollowUp::TranslateOrReadAloud;
@@ -375,14 +378,14 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
         browser::evaluateLater(*state, m_scripts.readerJS());
         if (thenRead) {
             if (!isReaderActivated(3)) {
-                startReader(m_roles, number, 3);
+                startReader(m_panes, m_roles, number, 3);
             } else {
                 // The page is clean already: read it aloud at once.
                 m_roles.reader.readAloudPaneThree();
             }
             setReaderActivated(3, true);
         } else {
-            startReader(m_roles, number, 6);
+            startReader(m_panes, m_roles, number, 6);
             showBusyWithHalo(*state);
         }
         return;
@@ -403,10 +406,10 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
 
     browser::evaluateLater(*state, m_scripts.readerJS());
     if (thenRead) {
-        startReader(m_roles, number, number);
+        startReader(m_panes, m_roles, number, number);
         return;
     }
-    startReader(m_roles, number, number + 3);
+    startReader(m_panes, m_roles, number, number + 3);
     if (number == 1)
         showBusyWithHalo(*state);
     else
@@ -415,7 +418,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
 
 void ReadingList::readerZoom(int number, ReaderZoom zoom)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     m_roles.document.endDocumentTyping();

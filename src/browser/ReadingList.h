@@ -10,6 +10,7 @@
 #include "browser/LoadFilterRoles.h"
 #include "browser/PaneEvents.h"
 #include "browser/ReadingListRoles.h"
+#include "screen/ScreenPanes.h"
 
 #include <array>
 #include <cstddef>
@@ -36,7 +37,7 @@ class Error;
 // filter itself.
 class ReadingList final : public std::enable_shared_from_this<ReadingList>, public LoadFilterFeeds, public PaneObserver {
 public:
-    ReadingList(const ReadingListRoles& roles, const InPageScripts& scripts);
+    ReadingList(ScreenPanes& panes, const ReadingListRoles& roles, const InPageScripts& scripts);
     ~ReadingList();
     ReadingList(const ReadingList&) = delete;
     ReadingList& operator=(const ReadingList&) = delete;
@@ -130,6 +131,7 @@ private:
     void endReadLaterCopy();
     void dropFinishedTransfers();
 
+    ScreenPanes& m_panes;
     ReadingListRoles m_roles;
     // The reader and utility scripts it injects.
     const InPageScripts& m_scripts;

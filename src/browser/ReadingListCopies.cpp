@@ -99,7 +99,7 @@ void ReadingList::downloadImages(const std::vector<std::string>& arguments)
         auto self = weak.lock();
         if (!self)
             return;
-        PaneState* pane = self->m_roles.panes.pane(number);
+        PaneState* pane = self->m_panes.pane(number);
         if (!shown.empty() && pane && self->isReaderActivated(number) && pane->currentURL() == shown)
             self->m_roles.panes.reloadPane(number);
         self->dropFinishedTransfers();
@@ -108,13 +108,13 @@ void ReadingList::downloadImages(const std::vector<std::string>& arguments)
 
 void ReadingList::saveReadLaterOffline(int number)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     DbManager* dbManager = m_roles.library.dbManager();
     FileHelper* fileHelper = m_roles.library.fileHelper();
     if (!state || !state->views().webView || !dbManager || !fileHelper)
         return;
     for (int n = 1; n <= 3; ++n) {
-        PaneState& other = *m_roles.panes.pane(n);
+        PaneState& other = *m_panes.pane(n);
         if (!isRSSActivated(n))
             m_hostname[static_cast<std::size_t>(n - 1)] = browser::committedHost(other);
         if (other.views().title && other.views().title->text().empty())
@@ -139,12 +139,10 @@ void ReadingList::saveReadLaterOffline(int number)
     browser::setHidden(state->views().webStop, true);
 
     std::string identifier = makeUUIDString();
-    record.dragbarPosY1 = m_roles.panes.pane(1)->views().browserView
-        ? static_cast<std::int32_t>(m_roles.panes.pane(1)->views().browserView->frame().origin.y)
-        : 0;
-    record.dragbarPosY2 = m_roles.panes.pane(2)->views().browserView
-        ? static_cast<std::int32_t>(m_roles.panes.pane(2)->views().browserView->frame().origin.y)
-        : 0;
+    record.dragbarPosY1
+        = m_panes.pane(1)->views().browserView ? static_cast<std::int32_t>(m_panes.pane(1)->views().browserView->frame().origin.y) : 0;
+    record.dragbarPosY2
+        = m_panes.pane(2)->views().browserView ? static_cast<std::int32_t>(m_panes.pane(2)->views().browserView->frame().origin.y) : 0;
     record.triViewActivated = 0;
     record.GPSLocation = "Unused";
     record.tags = "Unused";
@@ -269,7 +267,7 @@ void ReadingList::writeReadLaterCopy(LumoItem record, int number, const std::str
 
 void ReadingList::finishReadLaterCopy(LumoItem record, int number, const std::optional<std::string>& imageList)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     DbManager* dbManager = m_roles.library.dbManager();
     if (!state || !dbManager)
         return;
@@ -280,7 +278,7 @@ void ReadingList::finishReadLaterCopy(LumoItem record, int number, const std::op
         return;
     }
     // The new icon is drawn with the panes laid out for the pane the user works in now.
-    m_roles.layout.layOutPanesForCapture(m_roles.panes.currentPane());
+    m_roles.layout.layOutPanesForCapture(m_panes.currentPane());
     m_roles.library.showNewRecordIcon(library::tableName(LibraryTable::ReadLater));
 
     if (imageList) {
@@ -300,7 +298,7 @@ void ReadingList::abandonReadLaterCopy(const std::string& identifier, int number
     if (auto folder = library::itemFolderPath(identifier); folder && m_roles.library.fileHelper())
         m_roles.library.fileHelper()->deleteFile(*folder);
     m_roles.window.notify(kAlertTitle, "The page could not be saved for reading offline.", 5.0);
-    if (PaneState* state = m_roles.panes.pane(number))
+    if (PaneState* state = m_panes.pane(number))
         browser::showResting(*state, number);
     endReadLaterCopy();
 }
@@ -325,7 +323,7 @@ void ReadingList::endReadLaterCopy()
 
 void ReadingList::downloadReadLater(int number)
 {
-    PaneState* state = m_roles.panes.pane(number);
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     if (!m_roles.window.isDeviceConnected()) {

@@ -22,14 +22,12 @@ class Button;
 class Image;
 }
 
-// The panes whose pages it reads. Panes are numbered 1 to 3.
+// What it does to the panes whose pages it reads, beyond the panes themselves
+// (ScreenPanes.h). Panes are numbered 1 to 3.
 class ReadingListPanes {
 public:
     virtual ~ReadingListPanes() = default;
 
-    // Null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
     // The pane's address joins its history; a screen without history keeps none.
     virtual void addCurrentURLToHistory(int /*pane*/) { }
     virtual void reloadPane(int pane) = 0;

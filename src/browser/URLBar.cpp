@@ -30,7 +30,7 @@ constexpr double kAddressTimeout = 60;
 
 }
 
-URLBar::URLBar(URLBarHost& host) : m_host(host)
+URLBar::URLBar(ScreenPanes& panes, URLBarHost& host) : m_panes(panes), m_host(host)
 {
 }
 
@@ -88,8 +88,8 @@ bool URLBar::isOpen() const
 
 void URLBar::updateURLTextField()
 {
-    const int number = m_host.currentPane();
-    PaneState* state = m_host.pane(number);
+    const int number = m_panes.currentPane();
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     platform::log(format("currentURL1: %@", state->currentURL()));
@@ -114,8 +114,8 @@ void URLBar::updateURLTextField()
 
 URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
 {
-    const int number = m_host.currentPane();
-    PaneState* current = m_host.pane(number);
+    const int number = m_panes.currentPane();
+    PaneState* current = m_panes.pane(number);
     if (!current)
         return TypedText::Loaded;
     PaneState& state = *current;
@@ -163,8 +163,8 @@ void URLBar::trySearchGoogle()
 
     std::string address = browser::searchPageAddress(typed);
     auto url = net::URL::parse(address);
-    const int number = m_host.currentPane();
-    if (!m_host.pane(number) || !url)
+    const int number = m_panes.currentPane();
+    if (!m_panes.pane(number) || !url)
         return;
     m_host.askLoad(number, net::URLRequest(*url));
 }
@@ -174,7 +174,7 @@ void URLBar::searchBarSearchButtonClicked(SearchBar& searchBar)
     if (m_views.URLToolBarGoogleSearchBar.get() != &searchBar)
         return;
     if (!searchBar.text().empty())
-        m_host.bringPaneIntoSight(m_host.currentPane());
+        m_host.bringPaneIntoSight(m_panes.currentPane());
     hideURLKeyboard();
     trySearchGoogle();
 }

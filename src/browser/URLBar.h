@@ -9,6 +9,8 @@
 // those fields and of the panes' own address fields; other parts of the screen move the
 // bar and read its address field through addressBar and addressField. Main thread only.
 
+#include "screen/ScreenPanes.h"
+
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 
@@ -32,9 +34,6 @@ class URLBarHost {
 public:
     virtual ~URLBarHost() = default;
 
-    // Panes are numbered 1 to 3; null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
     virtual bool isPad() const = 0;
     virtual bool isLandscape() const = 0;
@@ -77,7 +76,7 @@ public:
 
 class URLBar final : public platform::TextFieldDelegate, public platform::SearchBarDelegate {
 public:
-    explicit URLBar(URLBarHost& host);
+    URLBar(ScreenPanes& panes, URLBarHost& host);
     ~URLBar();
     URLBar(const URLBar&) = delete;
     URLBar& operator=(const URLBar&) = delete;
@@ -146,6 +145,7 @@ private:
     // The pane whose own address field this is; 0 for any other field.
     int paneOfOwnField(const platform::TextField& field);
 
+    ScreenPanes& m_panes;
     URLBarHost& m_host;
     Views m_views;
     bool m_returnKeyPressed { false };

@@ -34,7 +34,7 @@ std::shared_ptr<TextFieldDelegate> URLBar::fieldDelegate()
 int URLBar::paneOfOwnField(const TextField& field)
 {
     for (int number = 1; number <= 3; ++number) {
-        PaneState* state = m_host.pane(number);
+        PaneState* state = m_panes.pane(number);
         if (state && state->views().URLSearchInput.get() == &field)
             return number;
     }
@@ -60,7 +60,7 @@ void URLBar::textFieldDidBeginEditing(TextField& field)
 
     // The bar's field: pane 1 stops and comes to rest, and the rest of the screen goes
     // inert behind the curtain while the address is typed.
-    if (PaneState* first = m_host.pane(1)) {
+    if (PaneState* first = m_panes.pane(1)) {
         m_host.stopQuietly(*first);
         browser::showResting(*first, 1);
         browser::setTitleFromPage(*first, m_lifetime);
@@ -68,7 +68,7 @@ void URLBar::textFieldDidBeginEditing(TextField& field)
     m_host.showOnlyLauncherSearch();
     m_host.setScreenInteractive(false);
     for (int number = 1; number <= 3; ++number) {
-        PaneState* state = m_host.pane(number);
+        PaneState* state = m_panes.pane(number);
         if (state && state->views().URLSearchInput)
             state->views().URLSearchInput->setUserInteractionEnabled(false);
     }
@@ -88,7 +88,7 @@ std::optional<bool> URLBar::textFieldShouldReturn(TextField& field)
     if (browser::isSystemCommand(typed)) {
         // Commands typed into a pane's own field go through that pane's load filter like
         // any page's.
-        PaneState* state = m_host.pane(ownPane);
+        PaneState* state = m_panes.pane(ownPane);
         auto url = net::URL::parse(typed);
         if (state && state->views().webView && url) {
             m_host.expectOwnCommandLoad(ownPane, url->absoluteString());
@@ -97,8 +97,8 @@ std::optional<bool> URLBar::textFieldShouldReturn(TextField& field)
         return true;
     }
 
-    const int number = m_host.currentPane();
-    if (&field == m_views.URLToolBarTextField.get() && field.isFirstResponder() && m_host.pane(number)) {
+    const int number = m_panes.currentPane();
+    if (&field == m_views.URLToolBarTextField.get() && field.isFirstResponder() && m_panes.pane(number)) {
         // The pane that loads what the person typed comes into sight, unfolded from its
         // bar or opened, as a page opened from the launcher does.
         if (!typed.empty())
@@ -126,7 +126,7 @@ void URLBar::textFieldDidEndEditing(TextField& field)
     (void)takeReturnKeyPressed();
 
     const int own = paneOfOwnField(field);
-    if (PaneState* state = m_host.pane(own)) {
+    if (PaneState* state = m_panes.pane(own)) {
         browser::setTitleFromPage(*state, m_lifetime);
         if (field.text().empty() && state->views().webView && state->views().webView->request())
             field.setText(state->views().webView->request()->url().absoluteString());

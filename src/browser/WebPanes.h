@@ -11,6 +11,7 @@
 
 #include "browser/PaneState.h"
 #include "browser/WebPanesRoles.h"
+#include "screen/ScreenPanes.h"
 
 #include <array>
 #include <map>
@@ -32,7 +33,7 @@ class WebView;
 class WebViewDelegate;
 }
 
-class WebPanes final : public PaneObserver {
+class WebPanes final : public ScreenPanes, public PaneObserver {
 public:
     WebPanes(const WebPanesRoles& roles, const InPageScripts& scripts);
     WebPanes(const WebPanes&) = delete;
@@ -61,15 +62,15 @@ public:
     const Views& views() const { return m_views; }
     Views& outletsForBinding() { return m_views; }
 
-    // Panes 1..3; nothing for any other number.
-    PaneState* pane(int number);
-    const PaneState* pane(int number) const;
+    // The panes as every feature that works on them asks for them (ScreenPanes.h).
+    PaneState* pane(int number) override;
+    const PaneState* pane(int number) const override;
+    int currentPane() const override { return m_currentPane; }
+    int paneNumberOf(const platform::WebView& webView) const override;
     std::array<PaneState, 3>& panes() { return m_panes; }
     // The pane the shared tool bar acts on.
     int currentLumorandeViewId() const { return m_currentPane; }
     void setCurrentLumorandeViewId(int number) { m_currentPane = number; }
-    // The pane whose current web view this is; 0 for any other (a retired one).
-    int paneNumberOf(const platform::WebView& webView) const;
     // Writes the current pane's number on the tool bar.
     void showCurrentPaneNumber();
 

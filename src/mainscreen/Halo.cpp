@@ -22,8 +22,9 @@
 
 using namespace platform;
 
-Halo::Halo(HaloRoles roles, std::shared_ptr<void> rolePlayer)
+Halo::Halo(const ScreenPanes& panes, HaloRoles roles, std::shared_ptr<void> rolePlayer)
     : m_rolePlayer(std::move(rolePlayer)),
+      m_panes(panes),
       m_roles(roles),
       m_commands(featureCommands())
 {
@@ -131,7 +132,7 @@ void Halo::didPressLookUpContextMenu()
 
 void Halo::forCurrentPane(const std::function<void(int)>& operation)
 {
-    int pane = m_roles.panes.currentPane();
+    int pane = m_panes.currentPane();
     if (pane >= 1 && pane <= 3)
         operation(pane);
 }

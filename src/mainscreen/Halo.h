@@ -17,6 +17,7 @@
 
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/HaloRoles.h"
+#include "screen/ScreenPanes.h"
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
@@ -63,7 +64,7 @@ struct HaloWebTags {
 class Halo final : public HaloMenuViewControllerDelegate {
 public:
     // `rolePlayer`, when given, is the object playing the roles: the halo keeps it.
-    explicit Halo(HaloRoles roles, std::shared_ptr<void> rolePlayer = nullptr);
+    Halo(const ScreenPanes& panes, HaloRoles roles, std::shared_ptr<void> rolePlayer = nullptr);
     ~Halo() override;
     Halo(const Halo&) = delete;
     Halo& operator=(const Halo&) = delete;
@@ -157,6 +158,7 @@ private:
     void withHeldPicture(const HaloCommandContext& context, std::function<void(const std::shared_ptr<platform::Image>&)> use);
 
     std::shared_ptr<void> m_rolePlayer;
+    const ScreenPanes& m_panes;
     HaloRoles m_roles;
     std::vector<HaloCommand> m_commands;
     std::shared_ptr<HaloMenuViewController> m_menu;

@@ -61,11 +61,11 @@ public:
     virtual void disablePageReadAloudButton() { }
 };
 
-// The web panes (1..3) and their history.
+// What the web panes (1..3) do for the halo beyond the panes themselves (ScreenPanes.h):
+// their menus and history.
 class HaloPanes {
 public:
     virtual ~HaloPanes() = default;
-    virtual int currentPane() const = 0;
     // Nothing when the current pane is none of the three.
     virtual std::optional<HaloPaneMenu> currentPaneMenu() const = 0;
     virtual bool isCurrentPaneInReaderOrFeed() const { return false; }

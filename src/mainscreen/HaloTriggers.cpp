@@ -87,7 +87,7 @@ void Halo::didPressHaloMenuButton(Button& sender)
     case HaloSender::PaneHalo:
         m_didPressedBrowsertHaloMenu = true;
         m_roles.controls.setLocationTap(haloCentre());
-        if (int current = m_roles.panes.currentPane(); current >= 1 && current <= 3)
+        if (int current = m_panes.currentPane(); current >= 1 && current <= 3)
             didPressBrowserToolBar();
         break;
     case HaloSender::Extensions:

@@ -113,7 +113,10 @@ std::shared_ptr<ThumbImageView> rowIconWhere(ScrollView& row, const std::functio
 
 }
 
-LibraryRecording::LibraryRecording(const LibraryRecordingRoles& roles, Launcher& launcher) : m_roles(roles), m_launcher(launcher)
+LibraryRecording::LibraryRecording(ScreenPanes& panes, const LibraryRecordingRoles& roles, Launcher& launcher)
+    : m_panes(panes),
+      m_roles(roles),
+      m_launcher(launcher)
 {
 }
 
@@ -320,7 +323,7 @@ void LibraryRecording::showIconPicture(const std::string& table, const std::stri
 void LibraryRecording::quietPanes()
 {
     for (int n = 1; n <= 3; ++n) {
-        PaneState* state = m_roles.panes.pane(n);
+        PaneState* state = m_panes.pane(n);
         if (state->views().webView) {
             state->views().webView->setDelegate({});
             if (state->views().webView->isLoading())
@@ -340,7 +343,7 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
         item.title = kLastSessionTitle;
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
         for (int n = 1; n <= 3; ++n) {
-            PaneState* state = m_roles.panes.pane(n);
+            PaneState* state = m_panes.pane(n);
             const LibraryRecordingPageModes& modes = m_roles.pageModes;
             *urls[n - 1] = modes.isRSSActivated(n) ? modes.RSSfeeds(n) : requestURLText(*state);
         }
@@ -350,8 +353,8 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
         item.title = m_roles.document.documentTitle();
         return true;
     }
-    const int current = m_roles.panes.currentPane();
-    PaneState* state = m_roles.panes.pane(current);
+    const int current = m_panes.currentPane();
+    PaneState* state = m_panes.pane(current);
     if (!state)
         return false;
     item.title = state->views().title ? state->views().title->text() : std::string(" ");
@@ -371,7 +374,7 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
 {
     item.offlineHTMLURL = std::string();
     if (isSession && !item.url3->empty()) {
-        std::string first = requestURLText(*m_roles.panes.pane(1));
+        std::string first = requestURLText(*m_panes.pane(1));
         if (first.size() >= 8) {
             auto at = first.find("/lumorande_docs");
             item.offlineHTMLURL = at == std::string::npos ? std::nullopt : std::optional<std::string>(first.substr(at));
@@ -379,7 +382,7 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
     }
     std::int32_t* positions[] = { &item.dragbarPosY1, &item.dragbarPosY2, &item.dragbarPosY3 };
     for (int n = 1; n <= 3; ++n) {
-        PaneState* state = m_roles.panes.pane(n);
+        PaneState* state = m_panes.pane(n);
         double y = m_roles.document.isEditorFullScreen() ? state->previousBrowserFrame().origin.y
                                                          : (state->views().browserView ? state->views().browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
@@ -401,8 +404,8 @@ void LibraryRecording::describeScreen(bool isSession, LumoItem& item)
 // shows that the copy is under way.
 void LibraryRecording::startReadLaterCopy()
 {
-    int number = m_roles.panes.currentPane();
-    PaneState* state = m_roles.panes.pane(number);
+    int number = m_panes.currentPane();
+    PaneState* state = m_panes.pane(number);
     if (!state)
         return;
     if (state->views().title)
@@ -441,7 +444,7 @@ void LibraryRecording::saveRecordIcon(
     std::optional<std::array<double, 3>> origins;
     if (!m_roles.screen.isSavingSession()) {
         origins = m_roles.layout.paneOrigins();
-        m_roles.layout.layOutPanesForCapture(m_roles.panes.currentPane());
+        m_roles.layout.layOutPanesForCapture(m_panes.currentPane());
     }
     std::shared_ptr<View> source = isDocument ? m_roles.document.documentWindow() : m_roles.screen.panesView();
     auto icon = library::thumbnailPath(identifier);

@@ -14,6 +14,7 @@
 // the feature is gone.
 
 #include "mainscreen/LibraryRecordingRoles.h"
+#include "screen/ScreenPanes.h"
 
 #include "platform/graphics/Geometry.h"
 
@@ -37,7 +38,7 @@ class LibraryRecording {
 public:
     using PictureArrived = std::function<void(std::shared_ptr<platform::Image>)>;
 
-    LibraryRecording(const LibraryRecordingRoles& roles, Launcher& launcher);
+    LibraryRecording(ScreenPanes& panes, const LibraryRecordingRoles& roles, Launcher& launcher);
     ~LibraryRecording();
     LibraryRecording(const LibraryRecording&) = delete;
     LibraryRecording& operator=(const LibraryRecording&) = delete;
@@ -84,6 +85,7 @@ private:
     void describeOpenDocument(std::int32_t count, LumoItem& item);
     void saveRecordIcon(const std::string& identifier, const std::string& table, bool isDocument, const std::string& faviconHost);
 
+    ScreenPanes& m_panes;
     LibraryRecordingRoles m_roles;
     Launcher& m_launcher;
     // The site icons being fetched; dropping one cancels it.

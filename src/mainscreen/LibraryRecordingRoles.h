@@ -43,14 +43,12 @@ public:
     virtual void hideCurtain() { }
 };
 
-// The panes a record is named after.
+// What the panes a record is named after do for it beyond the panes themselves
+// (ScreenPanes.h).
 class LibraryRecordingPanes {
 public:
     virtual ~LibraryRecordingPanes() = default;
 
-    // Panes 1..3; null for another number.
-    virtual PaneState* pane(int number) = 0;
-    virtual int currentPane() const = 0;
     // The panes' pages report to the screen again.
     virtual void reattachPageDelegates() = 0;
 };

@@ -100,7 +100,6 @@ public:
     }
 
     // ---- The panes ----
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     std::optional<HaloPaneMenu> currentPaneMenu() const override
     {
         const PaneState* pane = m_c.webPanes().pane(m_c.webPanes().currentLumorandeViewId());
@@ -261,8 +260,6 @@ public:
             m_c.launcher().views().launcherBackground->setImage(picture);
     }
 
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
-    PaneState* pane(int number) override { return m_c.webPanes().pane(number); }
     void awaitShortenedLink(int number) override { m_c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ShortenFinished); }
     const InPageScripts& inPageScripts() const override { return m_c.inPageScripts(); }
     void saveReadLaterOfflineSoon(int pane) override
@@ -298,7 +295,7 @@ private:
 std::unique_ptr<Halo> LumorandeViewController::makeHalo()
 {
     auto screen = std::make_shared<HaloScreen>(*this);
-    return std::make_unique<Halo>(HaloRoles::playedBy(*screen), screen);
+    return std::make_unique<Halo>(webPanes(), HaloRoles::playedBy(*screen), screen);
 }
 
 void LumorandeViewController::showAboutScreen()
@@ -314,7 +311,7 @@ void LumorandeViewController::didPressScribelContextTextMenu()
 std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()
 {
     auto screen = std::make_shared<SheetScreen>(*this);
-    return std::make_shared<CommandSheetActions>(CommandSheetRoles::playedBy(*screen), screen);
+    return std::make_shared<CommandSheetActions>(webPanes(), CommandSheetRoles::playedBy(*screen), screen);
 }
 
 // ======================================================================================
@@ -378,7 +375,6 @@ public:
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void setSelectedWebText(const std::string& text) override { m_c.halo().setSelectedWebText(text); }
 
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     bool isPane(int pane) const override { return m_c.webPanes().pane(pane) != nullptr; }
 
@@ -442,7 +438,7 @@ void LumorandeViewController::makeSharing()
 {
     auto screen = std::make_shared<ControllerSharingHost>(*this);
     m_sharingScreen = screen;
-    m_sharing = std::make_unique<Sharing>(screen->roles());
+    m_sharing = std::make_unique<Sharing>(webPanes(), screen->roles());
 }
 
 // MARK: The panes' links

@@ -451,8 +451,6 @@ public:
     bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
     void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void reattachPageDelegates() override
     {
         for (int n = 1; n <= 3; ++n) {
@@ -497,7 +495,7 @@ LibraryRecording& LumorandeViewController::recording()
 {
     if (!m_recording) {
         m_recordingHost = std::make_unique<ScreenForRecording>(*this);
-        m_recording = std::make_unique<LibraryRecording>(m_recordingHost->roles(), launcher());
+        m_recording = std::make_unique<LibraryRecording>(webPanes(), m_recordingHost->roles(), launcher());
     }
     return *m_recording;
 }

@@ -40,9 +40,6 @@ public:
 
     LoadFilterRoles roles() { return { *this, *this, *this, *this, c.readingList(), *this }; }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return c.webPanes().paneNumberOf(webView); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     std::weak_ptr<WebViewDelegate> webDelegate() override { return c.paneWebDelegate(); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(state, c.paneWebDelegate()); }
@@ -106,7 +103,7 @@ void LumorandeViewController::makeLoadFilter()
 {
     auto screen = std::make_shared<ScreenForLoadFilter>(*this);
     m_loadFilterScreen = screen;
-    m_loadFilter = std::make_shared<LoadFilter>(screen->roles());
+    m_loadFilter = std::make_shared<LoadFilter>(webPanes(), screen->roles());
 }
 
 void LumorandeViewController::makePaneWebDelegate()
@@ -131,9 +128,6 @@ class ScreenForPageCommands final : public PageCommandsAllRoles {
 public:
     explicit ScreenForPageCommands(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return c.webPanes().paneNumberOf(webView); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(state, c.paneWebDelegate()); }
     void contextToolBarAnimation() override { c.paneLayout().contextToolBarAnimation(); }
@@ -201,7 +195,7 @@ std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
 {
     auto screen = std::make_shared<ScreenForPageCommands>(*this);
     m_pageCommandsScreen = screen;
-    return std::make_unique<PageCommands>(screen->roles());
+    return std::make_unique<PageCommands>(webPanes(), screen->roles());
 }
 
 // ======================================================================================
@@ -216,8 +210,6 @@ class ScreenForTranslation final : public PageTranslatorAllRoles {
 public:
     explicit ScreenForTranslation(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     void endDocumentTyping() override
     {
@@ -280,7 +272,7 @@ private:
 std::shared_ptr<PageTranslator> LumorandeViewController::makePageTranslator()
 {
     auto screen = std::make_unique<ScreenForTranslation>(*this);
-    auto translator = std::make_shared<PageTranslator>(screen->roles(*m_webPanesHost), m_inPageScripts);
+    auto translator = std::make_shared<PageTranslator>(webPanes(), screen->roles(*m_webPanesHost), m_inPageScripts);
     m_translationHost = std::move(screen);
     return translator;
 }

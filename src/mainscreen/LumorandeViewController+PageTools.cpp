@@ -40,8 +40,6 @@ class ScreenForFinding final : public FindOnPageHost {
 public:
     explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -69,7 +67,7 @@ FindOnPage& LumorandeViewController::findOnPage()
 {
     if (!m_findOnPage) {
         m_findingHost = std::make_unique<ScreenForFinding>(*this);
-        m_findOnPage = std::make_shared<FindOnPage>(*m_findingHost);
+        m_findOnPage = std::make_shared<FindOnPage>(webPanes(), *m_findingHost);
     }
     return *m_findOnPage;
 }
@@ -176,10 +174,7 @@ public:
     bool isLandscapeLeft() const override { return m_c.screenWindow().isOrientationLandscapeLeft(); }
     bool isUpsideDown() const override { return m_c.screenWindow().isOrientationUpDown(); }
 
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
-    PaneState* pane(int number) override { return m_c.webPanes().pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return m_c.webPanes().paneNumberOf(webView); }
     void showSelectedTab(int pane) override { m_c.webPanes().showSelectedTab(pane); }
     void showCurrentPaneNumber() override { m_c.webPanes().showCurrentPaneNumber(); }
     bool isFeedShown(int pane) const override { return m_c.readingList().isRSSActivated(pane); }
@@ -282,7 +277,6 @@ public:
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
     }
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     void showPaneIfHidden(int number) override
     {
@@ -322,12 +316,12 @@ std::unique_ptr<PageGestures> LumorandeViewController::makePageGestures()
 {
     auto screen = std::make_shared<ScreenForGestures>(*this);
     m_gesturesScreen = screen;
-    return std::make_unique<PageGestures>(screen->roles());
+    return std::make_unique<PageGestures>(webPanes(), screen->roles());
 }
 
 std::unique_ptr<LookUps> LumorandeViewController::makeLookUps()
 {
-    return std::make_unique<LookUps>(std::make_unique<LookUpsScreen>(*this));
+    return std::make_unique<LookUps>(webPanes(), std::make_unique<LookUpsScreen>(*this));
 }
 
 // MARK: Page gestures: the controller answers the menu's question as the responder; the web
@@ -364,8 +358,6 @@ class ScreenForReading final : public ReadingListAllRoles {
 public:
     explicit ScreenForReading(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void addCurrentURLToHistory(int number) override { c.webPanes().addCurrentURLToHistory(number); }
     void reloadPane(int number) override { c.webPanes().reload_webView(number); }
     void reattachWebViews() override
@@ -429,7 +421,7 @@ ReadingList& LumorandeViewController::readingList()
 {
     if (!m_readingList) {
         auto screen = std::make_unique<ScreenForReading>(*this);
-        m_readingList = std::make_shared<ReadingList>(screen->roles(*m_webPanesHost), m_inPageScripts);
+        m_readingList = std::make_shared<ReadingList>(webPanes(), screen->roles(*m_webPanesHost), m_inPageScripts);
         m_readingHost = std::move(screen);
     }
     return *m_readingList;

@@ -125,8 +125,6 @@ class ControllerLayoutHost : public PaneLayoutHost {
 public:
     explicit ControllerLayoutHost(LumorandeViewController& controller) : m_c(controller) { }
 
-    PaneState* pane(int number) override { return m_c.webPanes().pane(number); }
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
@@ -158,7 +156,7 @@ private:
 std::unique_ptr<PaneLayout> LumorandeViewController::makePaneLayout()
 {
     m_paneLayoutHost = std::make_unique<ControllerLayoutHost>(*this);
-    return std::make_unique<PaneLayout>(*m_paneLayoutHost);
+    return std::make_unique<PaneLayout>(webPanes(), *m_paneLayoutHost);
 }
 
 void LumorandeViewController::bringPaneIntoSight(int number)
@@ -186,8 +184,6 @@ class ScreenForURLBar final : public URLBarHost {
 public:
     explicit ScreenForURLBar(LumorandeViewController& controller) : c(controller) { }
 
-    PaneState* pane(int number) override { return c.webPanes().pane(number); }
-    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
@@ -248,7 +244,7 @@ URLBar& LumorandeViewController::urlBar()
 {
     if (!m_urlBar) {
         m_urlBarHost = std::make_unique<ScreenForURLBar>(*this);
-        m_urlBar = std::make_unique<URLBar>(*m_urlBarHost);
+        m_urlBar = std::make_unique<URLBar>(webPanes(), *m_urlBarHost);
     }
     return *m_urlBar;
 }

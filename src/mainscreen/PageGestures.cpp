@@ -175,7 +175,10 @@ struct PageGestures::ElementsFound {
     bool isTalkable { false };
 };
 
-PageGestures::PageGestures(const PageGesturesRoles& roles) : m_roles(roles), m_lifetime(std::make_shared<char>())
+PageGestures::PageGestures(ScreenPanes& panes, const PageGesturesRoles& roles)
+    : m_panes(panes),
+      m_roles(roles),
+      m_lifetime(std::make_shared<char>())
 {
 }
 
@@ -267,8 +270,8 @@ void PageGestures::contextualMenuAction(const Notification& notification)
     auto point = touchPointFrom(notification);
     if (!point)
         return;
-    const int current = m_roles.panes.currentPane();
-    PaneState* state = m_roles.panes.pane(current);
+    const int current = m_panes.currentPane();
+    PaneState* state = m_panes.pane(current);
     auto area = m_roles.screen.panesArea();
     if (!state || !state->views().webView || !state->views().browserView || !area)
         return;
@@ -290,8 +293,8 @@ void PageGestures::contextualMenuAction(const Notification& notification)
     // The page point is asked without waiting on the page; the pane must still show it then.
     std::weak_ptr<WebView> held = state->views().webView;
     askPagePoint(*state->views().webView, q, [this, held, current, panePoint](Point page) {
-        PaneState* now = m_roles.panes.pane(current);
-        if (m_roles.panes.currentPane() == current && now && now->views().webView && now->views().webView == held.lock())
+        PaneState* now = m_panes.pane(current);
+        if (m_panes.currentPane() == current && now && now->views().webView && now->views().webView == held.lock())
             didPressLumorandeContextImageLinkMenu_ptw(page, panePoint);
     });
 }
@@ -300,8 +303,8 @@ bool PageGestures::mayOpenImageLinkMenu() const
 {
     if (m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher() || m_roles.focus.isLauncherVisible() || isAvatarDragged())
         return false;
-    const int current = m_roles.panes.currentPane();
-    PaneState* state = m_roles.panes.pane(current);
+    const int current = m_panes.currentPane();
+    PaneState* state = m_panes.pane(current);
     return state && state->views().webView && !m_roles.panes.isFeedShown(current);
 }
 
@@ -312,15 +315,14 @@ void PageGestures::didPressLumorandeContextImageLinkMenu_ptw(Point pagePointValu
     if (!mayOpenImageLinkMenu())
         return;
     platform::log("open menu??");
-    const int current = m_roles.panes.currentPane();
-    std::shared_ptr<WebView> asked = m_roles.panes.pane(current)->views().webView;
+    const int current = m_panes.currentPane();
+    std::shared_ptr<WebView> asked = m_panes.pane(current)->views().webView;
     std::weak_ptr<WebView> weakAsked = asked;
     probePageElements(
         *asked, pagePointValue, askingLater(*asked, m_lifetime), [this, current, weakAsked, panePoint](std::optional<ElementsFound> found) {
             auto web = weakAsked.lock();
-            PaneState* state = m_roles.panes.pane(current);
-            if (!found || !web || !state || state->views().webView != web || m_roles.panes.currentPane() != current
-                || !mayOpenImageLinkMenu())
+            PaneState* state = m_panes.pane(current);
+            if (!found || !web || !state || state->views().webView != web || m_panes.currentPane() != current || !mayOpenImageLinkMenu())
                 return;
             showImageLinkMenu(*found, panePoint);
         });
@@ -371,10 +373,10 @@ void PageGestures::touchScreenCoords(const Notification& notification)
     auto web = webViewUnder(*screen, p);
     if (!web)
         return;
-    if (web == m_roles.panes.pane(3)->views().webView)
+    if (web == m_panes.pane(3)->views().webView)
         m_roles.panes.setCurrentPane(3);
     m_roles.panes.showCurrentPaneNumber();
-    platform::log(format("browser touched #%d", m_roles.panes.currentPane()));
+    platform::log(format("browser touched #%d", m_panes.currentPane()));
     m_locationTapWeb = Point { p.x, p.y - 32 };
 }
 
@@ -425,7 +427,7 @@ bool PageGestures::canPerformAction(const std::string& action)
         return true;
     }
 
-    PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane());
+    PaneState* state = m_panes.pane(m_panes.currentPane());
     auto screen = m_roles.screen.mainView();
     if (!state || !state->views().webView || !screen)
         return false;
@@ -459,7 +461,7 @@ void PageGestures::askMenuText(const std::shared_ptr<WebView>& web, View& screen
         m_menuTextAsked.reset();
         auto act = std::exchange(m_actOnMenuText, {});
         auto asked = weak.lock();
-        PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane());
+        PaneState* state = m_panes.pane(m_panes.currentPane());
         if (!asked || !state || state->views().webView != asked)
             return;
         if (!text.empty()) {
@@ -494,7 +496,7 @@ void PageGestures::twoTaps()
         m_roles.focus.showSavedDocuments();
         return;
     }
-    if (PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane()); state && state->views().webView)
+    if (PaneState* state = m_panes.pane(m_panes.currentPane()); state && state->views().webView)
         state->views().webView->evaluateJavaScript_completionHandler("window.scrollTo(0, 0);", {});
     m_roles.document.showDocumentCounts();
 }
@@ -515,14 +517,14 @@ void PageGestures::goTopBottom()
             m_roles.readAloud.pauseReadAloud();
         return;
     }
-    const int current = m_roles.panes.currentPane();
-    PaneState* state = m_roles.panes.pane(current);
+    const int current = m_panes.currentPane();
+    PaneState* state = m_panes.pane(current);
     if (!state || !state->views().browserView)
         return;
     const Rect F = state->views().browserView->frame();
     const double H = m_roles.layout.availableHeight();
     auto place = [&](int n, double y) {
-        if (auto& paneView = m_roles.panes.pane(n)->views().browserView)
+        if (auto& paneView = m_panes.pane(n)->views().browserView)
             paneView->setFrame(Rect(F.origin.x, y, F.size.width, F.size.height));
     };
 
@@ -552,7 +554,7 @@ void PageGestures::goTopBottom()
 // page's answer, which a later click or touch, or another page in the pane, drops.
 bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
 {
-    const int number = m_roles.panes.paneNumberOf(webView);
+    const int number = m_panes.paneNumberOf(webView);
     if (number == 0 || m_roles.focus.isEditingMail() || !mayOpenContextualSheet(webView))
         return false;
     const std::uint64_t click = ++m_secondaryClick;
@@ -560,7 +562,7 @@ bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
     const bool isPDF = request && request->url().pathExtension() == "pdf";
     if (!isPDF && !webView.pointerIsOverLinkOrPicture())
         return false;
-    if (number != m_roles.panes.currentPane())
+    if (number != m_panes.currentPane())
         m_roles.panes.showSelectedTab(number);
     if (isPDF) {
         openContextualMenuAt_ptw_webView(Point {}, point, webView);
@@ -578,7 +580,7 @@ bool PageGestures::mayOpenContextualSheet(WebView& webView) const
 {
     if (m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher() || m_roles.focus.isLauncherVisible())
         return false;
-    const int number = m_roles.panes.paneNumberOf(webView);
+    const int number = m_panes.paneNumberOf(webView);
     return number != 0 && !m_roles.panes.isFeedShown(number);
 }
 
@@ -587,12 +589,12 @@ void PageGestures::openContextualMenuAt_ptw_webView(Point pagePointValue, Point 
     if (!mayOpenContextualSheet(webView))
         return;
     const std::uint64_t click = m_secondaryClick;
-    const int number = m_roles.panes.paneNumberOf(webView);
+    const int number = m_panes.paneNumberOf(webView);
     std::weak_ptr<WebView> asked = webView.sharedAs<WebView>();
     probePageElements(webView, pagePointValue, askingLater(webView, m_lifetime),
         [this, click, number, asked, panePoint](std::optional<ElementsFound> found) {
             auto web = asked.lock();
-            if (!found || !web || click != m_secondaryClick || m_roles.panes.paneNumberOf(*web) != number || !mayOpenContextualSheet(*web))
+            if (!found || !web || click != m_secondaryClick || m_panes.paneNumberOf(*web) != number || !mayOpenContextualSheet(*web))
                 return;
             if (found->isTalkable || found->hasImage || found->hasPDF)
                 showContextualSheet(*found, panePoint, *web, click);

@@ -11,6 +11,7 @@
 
 #include "browser/PaneWebDelegate.h"
 #include "mainscreen/PageGesturesRoles.h"
+#include "screen/ScreenPanes.h"
 
 #include "platform/graphics/Geometry.h"
 
@@ -31,7 +32,7 @@ class WebView;
 
 class PageGestures : public PaneMenuRequests {
 public:
-    explicit PageGestures(const PageGesturesRoles& roles);
+    PageGestures(ScreenPanes& panes, const PageGesturesRoles& roles);
     ~PageGestures() override;
     PageGestures(const PageGestures&) = delete;
     PageGestures& operator=(const PageGestures&) = delete;
@@ -108,6 +109,7 @@ private:
     bool isAvatarDragged() const;
     void afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work);
 
+    ScreenPanes& m_panes;
     PageGesturesRoles m_roles;
     platform::Point m_locationTap;
     platform::Point m_locationTapWeb;

@@ -137,7 +137,7 @@ void PageGestures::activateInteraction()
     const unsigned available = m_roles.layout.freeMemoryKiB();
     if (available <= kLowMemoryKiB) {
         platform::log(format("Memory interaction Avalaible %d", available));
-        PaneState* first = m_roles.panes.pane(1);
+        PaneState* first = m_panes.pane(1);
         m_roles.layout.restartPane(1, first->views().webView ? first->views().webView->request() : std::nullopt);
         afterDelay(kInteractionRetryDelay, "activateInteraction", [](PageGestures& self) { self.activateInteraction(); });
         return;
@@ -150,7 +150,7 @@ std::string PageGestures::getWebContentSelection()
 {
     std::string selection;
     for (int n = 1; n <= 3 && selection.empty(); ++n) {
-        if (const auto& web = m_roles.panes.pane(n)->views().webView)
+        if (const auto& web = m_panes.pane(n)->views().webView)
             selection = web->stringByEvaluatingJavaScriptFromString("window.getSelection().toString()");
     }
     platform::log(format("Context Selection: %@", selection));
@@ -185,7 +185,7 @@ void PageGestures::showButtonAnimation(View& view)
 void PageGestures::showGoogleLogoAnimation(View& logo)
 {
     if (!m_roles.screen.isPad()) {
-        if (PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane()); state && state->views().browserView)
+        if (PaneState* state = m_panes.pane(m_panes.currentPane()); state && state->views().browserView)
             state->views().browserView->addSubview(logo.sharedAs<View>());
     }
     fadeAndDrop(logo, m_roles.screen.isPad() ? 3 : 50);
@@ -198,5 +198,5 @@ void PageGestures::URLSearchInputItemDownAnimation(View& view)
 
 void PageGestures::URLSearchInputItemUpAnimation()
 {
-    slideTo696(m_roles.panes.pane(1)->views().browserView);
+    slideTo696(m_panes.pane(1)->views().browserView);
 }

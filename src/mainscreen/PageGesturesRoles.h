@@ -40,15 +40,13 @@ public:
     virtual bool isUpsideDown() const { return false; }
 };
 
-// The panes, numbered 1 to 3; another number names no pane.
+// What the panes do for the gestures beyond the panes themselves (ScreenPanes.h); panes are
+// numbered 1 to 3, another number names no pane.
 class PageGesturesPanes {
 public:
     virtual ~PageGesturesPanes() = default;
 
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int pane) = 0;
-    virtual PaneState* pane(int number) = 0;
-    virtual int paneNumberOf(const platform::WebView& webView) const = 0;
     // Makes the pane the current one, its bar and number showing.
     virtual void showSelectedTab(int pane) { setCurrentPane(pane); }
     virtual void showCurrentPaneNumber() { }

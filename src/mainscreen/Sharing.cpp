@@ -41,7 +41,10 @@ private:
     Sharing& m_sharing;
 };
 
-Sharing::Sharing(const SharingRoles& roles) : m_roles(roles), m_mailReport(std::make_shared<MailReport>(*this))
+Sharing::Sharing(const ScreenPanes& panes, const SharingRoles& roles)
+    : m_panes(panes),
+      m_roles(roles),
+      m_mailReport(std::make_shared<MailReport>(*this))
 {
 }
 
@@ -146,7 +149,7 @@ void Sharing::emailSelectionMarkup(const std::string& selectionHTML)
             body = sharepages::documentSelectionMailBody(m_roles.document.documentTitle(), m_roles.selection.selectedWebText());
         } else {
             // With pane 3 current the mail takes pane 2's page, as it always has.
-            int pane = m_roles.panes.currentPane() == 1 ? 1 : 2;
+            int pane = m_panes.currentPane() == 1 ? 1 : 2;
             std::string title = m_roles.panes.paneTitle(pane);
             std::string link = m_roles.links.paneArticleLink(pane);
             composer->setSubject(title);
@@ -203,7 +206,7 @@ void Sharing::shareSelectedText()
 {
     m_roles.notices.showCurtain();
     // The selection is in the pane the person last worked in; pane 3 when none is known.
-    const int current = m_roles.panes.currentPane();
+    const int current = m_panes.currentPane();
     const int selectionPane = current >= 1 && current <= 3 ? current : 3;
     const std::string selected = m_roles.selection.selectedWebText();
     std::shared_ptr<SHRItem> item;
@@ -228,7 +231,7 @@ int Sharing::sharePagePane()
         m_roles.panes.setCurrentPane(3);
         return 3;
     }
-    return m_roles.panes.currentPane() == 2 ? 3 : 2;
+    return m_panes.currentPane() == 2 ? 3 : 2;
 }
 
 void Sharing::facebookPostLink(const std::string& link, const std::string& text)
@@ -267,7 +270,7 @@ void Sharing::facebookSelection()
         m_roles.notices.noNetworkAlert();
         return;
     }
-    const int current = m_roles.panes.currentPane();
+    const int current = m_panes.currentPane();
     std::string link = m_roles.panes.isPane(current) ? m_roles.links.paneArticleLink(current) : std::string();
     facebookPostLink(link, m_roles.selection.selectedWebText());
 }
@@ -329,7 +332,7 @@ void Sharing::twitterSelection()
         }
     }
     std::string address;
-    const int current = m_roles.panes.currentPane();
+    const int current = m_panes.currentPane();
     if (std::string selected = m_roles.selection.selectedWebText(); m_roles.panes.isPane(current) && !selected.empty()) {
         std::string link = m_roles.links.paneLoadedAddress(current);
         if (auto bar = m_roles.links.addressBarText(); bar && text::hasPrefix(link, "file:"))

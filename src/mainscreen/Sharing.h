@@ -7,6 +7,7 @@
 // needs of the rest of the screen comes through the roles of SharingRoles.h. Main thread only.
 
 #include "mainscreen/SharingRoles.h"
+#include "screen/ScreenPanes.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@ enum class MailComposeResult;
 
 class Sharing {
 public:
-    explicit Sharing(const SharingRoles& roles);
+    Sharing(const ScreenPanes& panes, const SharingRoles& roles);
     ~Sharing();
     Sharing(const Sharing&) = delete;
     Sharing& operator=(const Sharing&) = delete;
@@ -81,6 +82,7 @@ private:
     void showSheet(std::shared_ptr<SHRItem> item);
     void postToMicroblog(const std::string& address);
 
+    const ScreenPanes& m_panes;
     SharingRoles m_roles;
     bool m_isEditingMail { false };
     std::string m_yFrogSketchURL;

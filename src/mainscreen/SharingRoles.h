@@ -69,12 +69,12 @@ public:
     virtual void setSelectedWebText(const std::string& text) = 0;
 };
 
-// The panes a share takes its page from.
+// What the panes a share takes its page from do for it beyond the panes themselves
+// (ScreenPanes.h).
 class SharingPanes {
 public:
     virtual ~SharingPanes() = default;
 
-    virtual int currentPane() const = 0;
     virtual void setCurrentPane(int pane) = 0;
     virtual bool isPane(int pane) const { return pane >= 1 && pane <= 3; }
     virtual std::string paneTitle(int pane) const = 0;

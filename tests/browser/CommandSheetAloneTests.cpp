@@ -53,7 +53,7 @@ struct AloneSheetCommands {
 
     testsupport::VirtualTime time;
     FakeCommandSheetRoles screen;
-    std::shared_ptr<CommandSheetActions> actions { std::make_shared<CommandSheetActions>(CommandSheetRoles::playedBy(screen)) };
+    std::shared_ptr<CommandSheetActions> actions { std::make_shared<CommandSheetActions>(screen, CommandSheetRoles::playedBy(screen)) };
 };
 
 const std::vector<SheetRow> kDeleteRows = sheetrows::deleteConfirmation("Delete Scribel");

@@ -57,7 +57,7 @@ struct TranslatingAlone {
     peers::OriginServer service;
     InPageScripts scripts { InPageScripts::load() };
     FakePageTranslatorRoles host;
-    std::shared_ptr<PageTranslator> translator { std::make_shared<PageTranslator>(host.roles(), scripts) };
+    std::shared_ptr<PageTranslator> translator { std::make_shared<PageTranslator>(host, host.roles(), scripts) };
 };
 
 // The questions of a page's language the detection service was asked.

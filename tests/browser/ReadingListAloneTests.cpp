@@ -52,7 +52,7 @@ struct AloneReading {
     testsupport::VirtualTime time;
     FakeReadingListRoles host;
     InPageScripts scripts;
-    std::shared_ptr<ReadingList> reading { std::make_shared<ReadingList>(host.roles(), scripts) };
+    std::shared_ptr<ReadingList> reading { std::make_shared<ReadingList>(host, host.roles(), scripts) };
 };
 
 const char* kAloneHarbourFeed = R"(<?xml version="1.0"?>

@@ -10,6 +10,7 @@
 #include "browser/PaneState.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
@@ -25,7 +26,7 @@
 
 namespace testsupport {
 
-class FakeCommandSheetRoles final : public CommandSheetAllRoles {
+class FakeCommandSheetRoles final : public FakePanes, public CommandSheetAllRoles {
 public:
     FakeCommandSheetRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -54,8 +55,6 @@ public:
             "setLauncherBackground " + std::to_string(std::lround(size.width)) + "x" + std::to_string(std::lround(size.height)));
     }
 
-    int currentPane() const override { return current; }
-    PaneState* pane(int number) override { return paneNumbered(panes, number); }
     const InPageScripts& inPageScripts() const override { return scripts; }
     void awaitShortenedLink(int number) override { asked.push_back("awaitShortenedLink " + std::to_string(number)); }
     void saveReadLaterOfflineSoon(int number) override { asked.push_back("saveReadLaterOfflineSoon " + std::to_string(number)); }
@@ -88,8 +87,6 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
-    int current { 1 };
     InPageScripts scripts;
     SheetPressedElements pressed;
     bool paintingSketch { false };

@@ -11,6 +11,7 @@
 #include "browser/WebViewAdditions.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/Label.h"
@@ -27,7 +28,7 @@
 
 namespace testsupport {
 
-class FakeFindOnPageHost final : public FindOnPageHost {
+class FakeFindOnPageHost final : public FakePanes, public FindOnPageHost {
 public:
     // The script find on page sends to count a keyword's matches.
     static std::string countScript(const std::string& keyword) { return "JSL.setKW(" + browser::scriptStringLiteral(keyword) + ");"; }
@@ -54,8 +55,6 @@ public:
         }
     }
 
-    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
-    int currentPane() const override { return current; }
     bool isPad() const override { return pad; }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
     const std::string& utilitiesScript() const override { return utilities; }
@@ -71,9 +70,7 @@ public:
     int evaluated(int number, const std::string& script) { return timesEvaluated(panes[static_cast<std::size_t>(number - 1)], script); }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::map<std::string, std::string> counts;
-    int current { 1 };
     bool pad { true };
     std::string utilities { "/* the find library */" };
     std::vector<std::string> notices;

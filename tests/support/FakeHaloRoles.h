@@ -10,6 +10,7 @@
 #include "browser/LookUps.h"
 #include "mainscreen/HaloRoles.h"
 #include "speech/ReadAloud.h"
+#include "support/FakePanes.h"
 #include "support/FakeReadAloudRoles.h"
 
 #include "platform/ui/View.h"
@@ -81,10 +82,9 @@ public:
     bool typingInLauncherField { false };
 };
 
-class FakeHaloPanes final : public HaloPanes, FakeHaloRole {
+class FakeHaloPanes final : public FakePanes, public HaloPanes, FakeHaloRole {
 public:
     explicit FakeHaloPanes(HaloCallLog& log) : FakeHaloRole(log, "panes") { }
-    int currentPane() const override { return current; }
     std::optional<HaloPaneMenu> currentPaneMenu() const override
     {
         return current >= 1 && current <= 3 ? std::optional<HaloPaneMenu>(menu) : std::nullopt;
@@ -95,7 +95,6 @@ public:
     void browserForward(int pane) override { heard("browserForward", pane); }
     void reload_webView(int pane) override { heard("reload_webView", pane); }
 
-    int current { 1 };
     HaloPaneMenu menu;
     bool readerOrFeed { false };
 };
@@ -156,7 +155,6 @@ public:
     std::string readAloudLanguage() const override { return "EnglishUs"; }
     bool isEditingDocument() const override { return false; }
     void endDocumentTyping() override { }
-    int currentPane() const override { return 1; }
     void setCurrentPane(int) override { }
     void showPaneIfHidden(int) override { }
     void showContextToolBar() override { }
@@ -192,7 +190,7 @@ public:
     {
         auto lookUpsScreen = std::make_unique<FakeHaloLookUpsHost>(selection);
         lookUpsHost = lookUpsScreen.get();
-        looking = std::make_unique<LookUps>(std::move(lookUpsScreen));
+        looking = std::make_unique<LookUps>(lookUpsPanes, std::move(lookUpsScreen));
     }
     ReadAloud& readAloud() override { return *speech; }
     LookUps& lookUps() override { return *looking; }
@@ -202,6 +200,8 @@ public:
     // The selection the look-ups look up.
     std::string selection;
     FakeHaloLookUpsHost* lookUpsHost { nullptr };
+    // The look-ups' panes, pane 1 the current one.
+    FakePanes lookUpsPanes;
     std::unique_ptr<LookUps> looking;
 };
 

@@ -13,6 +13,7 @@
 #include "utilities/FileHelper.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/View.h"
@@ -28,7 +29,7 @@ class DbManager;
 
 namespace testsupport {
 
-class FakeLibraryRecordingRoles final : public LibraryRecordingAllRoles {
+class FakeLibraryRecordingRoles final : public FakePanes, public LibraryRecordingAllRoles {
 public:
     FakeLibraryRecordingRoles()
         : world(platform::headless::WebViewWorld::create()),
@@ -58,8 +59,6 @@ public:
     bool isSavingSession() const override { return savingSession; }
     void hideCurtain() override { heard("hideCurtain"); }
 
-    PaneState* pane(int number) override { return paneNumbered(panes, number); }
-    int currentPane() const override { return current; }
     void reattachPageDelegates() override
     {
         heard("reattachPageDelegates");
@@ -103,12 +102,10 @@ public:
     std::shared_ptr<platform::View> screen;
     std::shared_ptr<platform::View> panesArea;
     std::shared_ptr<platform::View> document;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     FileHelper files;
 
     DbManager* store { nullptr };
     bool savingSession { false };
-    int current { 1 };
     // Each pane's feed address while it shows its feed, and whether it is in reader mode.
     std::array<std::string, 3> feeds;
     std::array<bool, 3> reader {};

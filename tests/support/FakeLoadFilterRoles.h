@@ -11,6 +11,7 @@
 #include "browser/PaneState.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
@@ -32,7 +33,8 @@
 
 namespace testsupport {
 
-class FakeLoadFilterRoles final : public LoadFilterPanes,
+class FakeLoadFilterRoles final : public FakePanes,
+                                  public LoadFilterPanes,
                                   public LoadFilterBars,
                                   public LoadFilterAttention,
                                   public LoadFilterNotices,
@@ -99,9 +101,6 @@ public:
         return request ? request->url().absoluteString() : std::string();
     }
 
-    PaneState* pane(int number) override { return paneNumbered(panes, number); }
-    int paneNumberOf(const platform::WebView& webView) const override { return numberOfPaneShowing(panes, webView); }
-    int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     std::weak_ptr<platform::WebViewDelegate> webDelegate() override { return delegate; }
     void stopQuietly(PaneState& state) override
@@ -161,12 +160,10 @@ public:
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
     std::shared_ptr<FilterDelegate> delegate { std::make_shared<FilterDelegate>() };
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::shared_ptr<platform::Button> feed { platform::Button::create(platform::ButtonType::Custom) };
     std::shared_ptr<platform::Button> reader { platform::Button::create(platform::ButtonType::Custom) };
     std::shared_ptr<platform::Button> readAloud { platform::Button::create(platform::ButtonType::Custom) };
 
-    int current { 1 };
     std::string utilities { "/* the utilities */" };
     std::optional<std::string> typedHost;
     bool haloMenuVisible { false };

@@ -9,6 +9,7 @@
 #include "browser/PaneState.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -24,7 +25,7 @@
 
 namespace testsupport {
 
-class FakePageCommandsRoles final : public PageCommandsAllRoles {
+class FakePageCommandsRoles final : public FakePanes, public PageCommandsAllRoles {
 public:
     FakePageCommandsRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -38,9 +39,6 @@ public:
         }
     }
 
-    PaneState* pane(int number) override { return paneNumbered(panes, number); }
-    int paneNumberOf(const platform::WebView& webView) const override { return numberOfPaneShowing(panes, webView); }
-    int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     void stopQuietly(PaneState&) override { }
     void pageDOMLoaded(platform::WebView& webView) override { say("pageDOMLoaded", paneNumberOf(webView)); }
@@ -99,8 +97,6 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
-    int current { 1 };
     std::shared_ptr<platform::Button> readAloudBarButton { platform::Button::create(platform::ButtonType::Custom) };
     std::shared_ptr<platform::Button> feedBarButton { platform::Button::create(platform::ButtonType::Custom) };
     bool avatarShown { false };

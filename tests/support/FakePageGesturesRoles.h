@@ -11,6 +11,7 @@
 #include "browser/PaneState.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
@@ -27,7 +28,7 @@
 
 namespace testsupport {
 
-class FakePageGesturesRoles final : public PageGesturesAllRoles {
+class FakePageGesturesRoles final : public FakePanes, public PageGesturesAllRoles {
 public:
     // The link and picture menu as the halo was asked to open it.
     struct LinkMenu {
@@ -40,6 +41,8 @@ public:
           screen(std::make_shared<platform::View>(platform::Rect(0, 0, 768, 1024))),
           area(std::make_shared<platform::View>(platform::Rect(0, 0, 768, 1024)))
     {
+        // Pane 3 is on top and the current one.
+        current = 3;
         screen->addSubview(area);
         for (PaneState& state : panes) {
             state.attachViews(basicPaneViews(world));
@@ -69,10 +72,7 @@ public:
     bool isLandscapeLeft() const override { return landscapeLeft; }
     bool isUpsideDown() const override { return upsideDown; }
 
-    int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
-    PaneState* pane(int number) override { return paneNumbered(panes, number); }
-    int paneNumberOf(const platform::WebView& webView) const override { return numberOfPaneShowing(panes, webView); }
     void showSelectedTab(int number) override
     {
         selectedTabs.push_back(number);
@@ -134,14 +134,12 @@ public:
     std::shared_ptr<platform::headless::WebViewWorld> world;
     std::shared_ptr<platform::View> screen;
     std::shared_ptr<platform::View> area;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::shared_ptr<platform::TextView> document { std::make_shared<platform::TextView>(platform::Rect(0, 500, 768, 400)) };
 
     bool pad { true };
     bool landscape { false };
     bool landscapeLeft { false };
     bool upsideDown { false };
-    int current { 3 };
     std::array<bool, 3> feedShown {};
     std::string utilities { "/* the probes */" };
     double panesHeight { 960 };

@@ -9,6 +9,7 @@
 #include "browser/PaneState.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -26,7 +27,7 @@
 
 namespace testsupport {
 
-class FakePageTranslatorRoles final : public PageTranslatorAllRoles, public WebPanesWindow {
+class FakePageTranslatorRoles final : public FakePanes, public PageTranslatorAllRoles, public WebPanesWindow {
 public:
     FakePageTranslatorRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -50,8 +51,6 @@ public:
 
     PageTranslatorRoles roles() { return PageTranslatorRoles::playedBy(*this); }
 
-    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
-    int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { notices.emplace_back("not connected"); }
@@ -80,10 +79,8 @@ public:
     int evaluated(int number, const std::string& script) { return timesEvaluated(panes[static_cast<std::size_t>(number - 1)], script); }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::string bodyText { "Guten Morgen" };
     std::string document;
-    int current { 1 };
     bool connected { true };
     std::set<int> readerOrFeed;
 

@@ -17,22 +17,6 @@
 
 namespace testsupport {
 
-// A fake's three panes: the one numbered 1 to 3 (null for another number), and the number
-// of the pane showing a web view (0 for none).
-inline PaneState* paneNumbered(std::array<PaneState, 3>& panes, int number)
-{
-    return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr;
-}
-
-inline int numberOfPaneShowing(const std::array<PaneState, 3>& panes, const platform::WebView& webView)
-{
-    for (int number = 1; number <= 3; ++number) {
-        if (panes[static_cast<std::size_t>(number - 1)].views().webView.get() == &webView)
-            return number;
-    }
-    return 0;
-}
-
 inline PaneViews basicPaneViews(const std::shared_ptr<platform::headless::WebViewWorld>& world)
 {
     const platform::Rect frame(0, 44, 768, 900);

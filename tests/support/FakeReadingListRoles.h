@@ -9,6 +9,7 @@
 #include "browser/ReadingList.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -25,7 +26,7 @@
 
 namespace testsupport {
 
-class FakeReadingListRoles final : public ReadingListAllRoles, public WebPanesWindow {
+class FakeReadingListRoles final : public FakePanes, public ReadingListAllRoles, public WebPanesWindow {
 public:
     FakeReadingListRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -45,8 +46,6 @@ public:
 
     ReadingListRoles roles() { return ReadingListRoles::playedBy(*this); }
 
-    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
-    int currentPane() const override { return current; }
     bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { ++noNetworkAlerts; }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
@@ -73,11 +72,9 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::shared_ptr<platform::Button> reader { platform::Button::create(platform::ButtonType::Custom) };
     std::shared_ptr<platform::Button> feed { platform::Button::create(platform::ButtonType::Custom) };
     std::array<double, 3> origins {};
-    int current { 1 };
     bool connected { true };
     int noNetworkAlerts { 0 };
     int paneThreeReadAloud { 0 };

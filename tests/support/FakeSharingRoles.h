@@ -8,6 +8,8 @@
 
 #include "mainscreen/SharingRoles.h"
 
+#include "support/FakePanes.h"
+
 #include "platform/services/MailComposeViewController.h"
 #include "platform/ui/View.h"
 
@@ -19,7 +21,7 @@
 
 namespace testsupport {
 
-class FakeSharingRoles final : public SharingAllRoles {
+class FakeSharingRoles final : public FakePanes, public SharingAllRoles {
 public:
     // The pane's page: its title and loaded address, which is its link too.
     void showPage(int number, std::string title, std::string address)
@@ -59,7 +61,6 @@ public:
     std::string selectedWebText() const override { return selected; }
     void setSelectedWebText(const std::string& text) override { selected = text; }
 
-    int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     std::string paneTitle(int number) const override
     {
@@ -94,7 +95,6 @@ public:
     std::array<std::string, 3> addresses;
     std::array<bool, 3> readerShown {};
     std::optional<std::string> addressBar;
-    int current { 1 };
     bool connected { true };
     bool editingDocument { false };
     bool documentMaximized { false };

@@ -11,6 +11,7 @@
 #include "browser/URLBar.h"
 
 #include "support/FakePaneViews.h"
+#include "support/FakePanes.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
@@ -31,7 +32,7 @@
 
 namespace testsupport {
 
-class FakeURLBarHost final : public URLBarHost {
+class FakeURLBarHost final : public FakePanes, public URLBarHost {
 public:
     FakeURLBarHost() : world(platform::headless::WebViewWorld::create())
     {
@@ -44,8 +45,6 @@ public:
         }
     }
 
-    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
-    int currentPane() const override { return current; }
     void setCurrentPane(int number) override { current = number; }
     bool isPad() const override { return pad; }
     bool isLandscape() const override { return landscape; }
@@ -93,8 +92,6 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
-    int current { 1 };
     bool pad { true };
     bool landscape { false };
     double width { 768 };
