@@ -119,7 +119,8 @@ void registerBenchmarks()
 }
 
 const std::vector<bench::Goal> kGoals {
-    { "MarkdownPreview/page", "MarkdownPreview/discount", bench::GoalKind::TimeRatio, 1.1, "1 MB document: at most 1.1x discount's time" },
+    { "MarkdownPreview/page", "MarkdownPreview/discount", bench::GoalKind::TimeRatio, 1.05,
+        "1 MB document: at most 1.05x discount's time" },
     { "MarkdownPreview/page", "MarkdownPreview/cmark-gfm", bench::GoalKind::TimeRatio, 1.5,
         "1 MB document: at most 1.5x cmark-gfm's time" },
 };
