@@ -1,11 +1,14 @@
-// The feed parser's time for a feed of 2,000 dated items, and for one date of each reading.
-// Dates used to dominate a feed's time when every reading made its date formatters anew.
+// The feed parser's time for a feed of 2,000 dated items, and for one date of each reading,
+// the RFC 822 one beside libcurl's date reader (what a program that fetches feeds with it
+// would call), both checked to read the same moment.
 
 #include "BenchSupport.h"
 
 #include "browser/FPFeedParser.h"
 
 #include "platform/foundation/DateFormat.h"
+
+#include <curl/curl.h>
 
 #include <string>
 
@@ -44,29 +47,27 @@ void FeedOfDatedItems(benchmark::State& state)
     }
 }
 
+constexpr const char* kRFC822Date = "Tue, 10 Jun 2003 09:41:01 +0200";
+// 2003-06-10 07:41:01 UTC.
+constexpr double kRFC822Seconds = 1055230861;
+
 void RFC822Date(benchmark::State& state)
 {
+    const std::string text = kRFC822Date;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FPFeedParser::dateFromRFC822String("Tue, 10 Jun 2003 09:41:01 +0200"));
+        benchmark::DoNotOptimize(FPFeedParser::dateFromRFC822String(text));
+    auto date = FPFeedParser::dateFromRFC822String(text);
+    if (!date || date->secondsSince1970 != kRFC822Seconds)
+        state.SkipWithError("the feed parser read another moment");
 }
 
-// The reference: the same reading with its formatters made for every date.
-void RFC822DateWithNewFormatters(benchmark::State& state)
+// The reference: libcurl's reader of the dates HTTP and mail use.
+void RFC822DateCurl(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::optional<platform::Date> date;
-        for (const char* pattern :
-            { "EEE, d MMM yy HH:mm:ss zzz", "EEE, d MMM yy HH:mm:ss Z", "EEE, d MMM yyyy HH:mm:ss zzz", "EEE, d MMM yyyy HH:mm:ss Z" }) {
-            platform::DateFormatter formatter;
-            formatter.setLocale("en_US_POSIX");
-            formatter.setTimeZone("GMT");
-            formatter.setDateFormat(pattern);
-            date = formatter.dateFromString("Tue, 10 Jun 2003 09:41:01 +0200");
-            if (date)
-                break;
-        }
-        benchmark::DoNotOptimize(date);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(curl_getdate(kRFC822Date, nullptr));
+    if (double(curl_getdate(kRFC822Date, nullptr)) != kRFC822Seconds)
+        state.SkipWithError("libcurl read another moment");
 }
 
 void RFC3339Date(benchmark::State& state)
@@ -79,12 +80,12 @@ void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("FeedOfDatedItems", FeedOfDatedItems)->Arg(bench::quick() ? 20 : 2000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RFC822Date", RFC822Date)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("RFC822DateWithNewFormatters", RFC822DateWithNewFormatters)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RFC822DateCurl", RFC822DateCurl)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RFC3339Date", RFC3339Date)->Unit(benchmark::kMicrosecond);
 }
 
 const std::vector<bench::Goal> kGoals {
-    { "RFC822Date", "RFC822DateWithNewFormatters", bench::GoalKind::TimeRatio, 0.25, "at least 4x faster than formatters made per date" },
+    { "RFC822Date", "RFC822DateCurl", bench::GoalKind::TimeRatio, 1.2, "an RFC 822 date: at most 1.2x libcurl's curl_getdate" },
 };
 
 }

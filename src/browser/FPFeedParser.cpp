@@ -20,9 +20,11 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,71 @@ DateFormatter posixFormatter(const char* pattern)
     formatter.setTimeZone("GMT");
     formatter.setDateFormat(pattern);
     return formatter;
+}
+
+// The form nearly every feed writes, "Tue, 10 Jun 2003 09:41:01 +0200" (or "GMT", or no
+// seconds), read by hand: a formatter takes microseconds a try and a feed has many dates.
+// Only what the formatters read the same way is taken here: a four-digit year from 1900, a
+// day the month has, a numeric offset or GMT; the weekday must be a weekday's name but, as
+// with them, need not be the date's. Anything else is left to the formatters.
+std::optional<Date> commonRFC822Date(std::string_view text)
+{
+    static constexpr std::string_view kWeekdays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    static constexpr std::string_view kMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    std::size_t at = 0;
+    auto literal = [&](std::string_view expected) {
+        if (text.substr(at, expected.size()) != expected)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    auto digits = [&](std::size_t least, std::size_t most, int& value) {
+        std::size_t count = 0;
+        value = 0;
+        while (count < most && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value = value * 10 + (text[at++] - '0');
+            ++count;
+        }
+        return count >= least;
+    };
+    auto oneOf = [&](const std::string_view* names, int count, int& index) {
+        for (index = 0; index < count; ++index) {
+            if (literal(names[index]))
+                return true;
+        }
+        return false;
+    };
+    int weekday = 0, day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!oneOf(kWeekdays, 7, weekday) || !literal(", ") || !digits(1, 2, day) || !literal(" ") || !oneOf(kMonths, 12, month)
+        || !literal(" ") || !digits(4, 4, year) || !literal(" ") || !digits(2, 2, hour) || !literal(":") || !digits(2, 2, minute))
+        return std::nullopt;
+    if (at < text.size() && text[at] == ':' && (++at, !digits(2, 2, second)))
+        return std::nullopt;
+    if (!literal(" "))
+        return std::nullopt;
+    int offsetMinutes = 0;
+    if (!literal("GMT")) {
+        const char sign = at < text.size() ? text[at++] : 0;
+        int hours = 0, minutes = 0;
+        if ((sign != '+' && sign != '-') || !digits(2, 2, hours) || !digits(2, 2, minutes) || hours > 14 || minutes > 59)
+            return std::nullopt;
+        offsetMinutes = (sign == '-' ? -1 : 1) * (hours * 60 + minutes);
+    }
+    if (at != text.size() || year < 1900 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    // Days since 1970-01-01 of a date in the Gregorian calendar.
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (day < 1 || day > kMonthDays[month] + (month == 1 && leap))
+        return std::nullopt;
+    const int y = year - (month < 2);
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month < 2 ? 10 : -2)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = std::int64_t(era) * 146097 + dayOfEra - 719468;
+    const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - std::int64_t(offsetMinutes) * 60;
+    return Date { double(seconds) };
 }
 
 // Making a formatter costs far more than reading one date with it, and a feed has many
@@ -820,6 +887,8 @@ std::optional<Date> FPFeedParser::dateFromRFC822String(const std::string& text)
         "EEE, d MMM yyyy HH:mm Z",
     });
     std::string trimmed = text::trimWhitespaceAndNewlines(text);
+    if (auto date = commonRFC822Date(trimmed))
+        return date;
     for (const DateFormatter& formatter : formatters) {
         if (auto date = formatter.dateFromString(trimmed))
             return date;

@@ -8,11 +8,13 @@
 #include "support/TestSupport.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 using namespace platform;
@@ -366,6 +368,70 @@ TEST(FeedParser, PublicationDatesOfBothReadings)
             EXPECT_DOUBLE_EQ(date->secondsSince1970, *c.seconds);
         }
     }
+}
+
+// The usual form is read without the formatters; whatever it takes or leaves, the moment
+// must be the one the formatters read (or none where they read none).
+TEST(FeedParser, RFC822DatesReadAsTheFormattersReadThem)
+{
+    std::vector<DateFormatter> formatters;
+    for (const char* pattern : { "EEE, d MMM yy HH:mm:ss zzz", "EEE, d MMM yy HH:mm:ss Z", "EEE, d MMM yyyy HH:mm:ss zzz",
+             "EEE, d MMM yyyy HH:mm:ss Z", "EEE, d MMM yyyy HH:mm zzz", "EEE, d MMM yyyy HH:mm Z" }) {
+        DateFormatter& formatter = formatters.emplace_back();
+        formatter.setLocale("en_US_POSIX");
+        formatter.setTimeZone("GMT");
+        formatter.setDateFormat(pattern);
+    }
+    auto formattersRead = [&](const std::string& text) -> std::optional<Date> {
+        for (const DateFormatter& formatter : formatters) {
+            if (auto date = formatter.dateFromString(text))
+                return date;
+        }
+        return std::nullopt;
+    };
+    static const char* const weekdays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    static const char* const times[] = { "00:00:00", "09:41:01", "23:59:59", "12:30", "24:00:00", "10:60:00" };
+    static const char* const zones[] = { "GMT", "+0000", "-0000", "+0200", "-0530", "+1400", "EST", "+2400", "UT" };
+    std::vector<std::string> texts { "Tue, 10 Jun 2003 09:41:01 +0200", "Tue, 10 Jun 03 09:41:01 GMT", "Tue,  10 Jun 2003 09:41:01 GMT",
+        "tue, 10 jun 2003 09:41:01 GMT", "Tue, 10 Jun 2003 09:41:01", "Tue, 10 Jun 2003 09:41:01 GMT junk", "Tue, 010 Jun 2003 09:41 GMT",
+        "Thu, 29 Feb 2024 08:00:00 GMT", "Fri, 29 Feb 2023 08:00:00 GMT", "Thu, 1 Mar 1900 08:00:00 GMT", "Mon, 31 Dec 1899 08:00:00 GMT",
+        "Mon, 31 Apr 2023 08:00:00 GMT", "Sat, 1 Jan 2000 00:00:00 GMT", "Fri, 31 Dec 2100 23:59:59 -1200" };
+    // Days across two centuries, each with its own weekday and the one after it, at the
+    // times and in the zones above in turn.
+    unsigned step = 0;
+    for (int year = 1901; year <= 2099; year += 7) {
+        for (int month = 0; month < 12; month += 5) {
+            for (int day = 1; day <= 31; day += 6) {
+                std::tm when {};
+                when.tm_year = year - 1900;
+                when.tm_mon = month;
+                when.tm_mday = day;
+                when.tm_hour = 12;
+                const time_t moment = timegm(&when);
+                std::tm back {};
+                gmtime_r(&moment, &back);
+                for (int shift : { 0, 1 }) {
+                    ++step;
+                    texts.push_back(std::string(weekdays[(back.tm_wday + shift) % 7]) + ", " + std::to_string(day) + " " + months[month]
+                        + " " + std::to_string(year) + " " + times[step % 6] + " " + zones[step % 9]);
+                }
+            }
+        }
+    }
+    int read = 0;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto expected = formattersRead(text);
+        const auto date = FPFeedParser::dateFromRFC822String(text);
+        ASSERT_EQ(date.has_value(), expected.has_value());
+        if (date) {
+            EXPECT_EQ(date->secondsSince1970, expected->secondsSince1970);
+            ++read;
+        }
+    }
+    // Most of them are dates the formatters read: the comparison is not one of failures.
+    EXPECT_GT(read, int(texts.size() / 4));
 }
 
 TEST(FeedParser, LoadsFromTheServerWithItsOwnHeaderAndFeedSchemeAsHTTP)
