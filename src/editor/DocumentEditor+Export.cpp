@@ -227,6 +227,7 @@ void DocumentEditor::scribelContextMenuL()
     std::string address = m_roles.page.currentPageAddress();
     ensureOpenDocument();
     textView->setText(textView->text() + format("\n %@ \n %@\n", title, address));
+    refreshCounters();
     scrollToText(*textView, text::utf16Length(title) > 50 ? text::substring(title, { 0, 50 }) : title);
     m_roles.window.showNotice(kAppendedText, 5.0);
 }

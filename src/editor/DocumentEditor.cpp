@@ -50,6 +50,8 @@ constexpr const char* kSavedAtLastText = "Your document is saved in the library 
 constexpr const char* kUnsavedRetrySelector = "retryUnsavedText";
 constexpr double kNoticeTime = 5.0;
 constexpr const char* kUpdateCountersSelector = "updateCharCounters";
+constexpr const char* kHideSelectionCountsSelector = "hideSelectedWordsCounter";
+constexpr const char* kSelectionCountsFormat = "selected words: %d | chars: %d ";
 // Each name is held to its number by a no-break space: the narrow label wraps between the
 // counts, never between "words:" and its count.
 constexpr const char* kCounterFormat = "chars:\u00A0%d words:\u00A0%d lines:\u00A0%d";
@@ -291,13 +293,48 @@ std::string DocumentEditor::counterText(const std::string& text) const
 
 void DocumentEditor::refreshCounters()
 {
-    if (m_views.scribelCharsWordsCounter && m_views.scribelContentTextView)
-        m_views.scribelCharsWordsCounter->setText(counterText(m_views.scribelContentTextView->text()));
+    if (!m_views.scribelContentTextView)
+        return;
+    const std::string text = m_views.scribelContentTextView->text();
+    if (m_views.scribelCharsWordsCounter)
+        m_views.scribelCharsWordsCounter->setText(counterText(text));
+    m_counts.set({ static_cast<int>(text::utf16Length(text)), wordCountForString(text), linesCountForString(text) });
+}
+
+std::string DocumentEditor::selectionForMenu()
+{
+    if (!m_views.scribelContentTextView)
+        return {};
+    std::string selected = m_views.scribelContentTextView->selectedText();
+    if (selected.empty())
+        return {};
+    if (m_views.scribelCharsWordsCounter) {
+        m_views.scribelCharsWordsCounter->setText(
+            format(kSelectionCountsFormat, static_cast<int>(wordCountForString(selected)), static_cast<int>(text::utf16Length(selected))));
+    }
+    m_roles.delays.cancelDelayed(kHideSelectionCountsSelector);
+    m_roles.delays.afterDelay(kSelectionCountsTime, kHideSelectionCountsSelector, [this] { hideSelectedWordsCounter(); });
+    return selected;
 }
 
 void DocumentEditor::hideSelectedWordsCounter()
 {
+    m_roles.delays.cancelDelayed(kHideSelectionCountsSelector);
     refreshCounters();
+}
+
+void DocumentEditor::showDocument(const std::string& text, const std::string& title)
+{
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->setText(text);
+    if (m_views.scribelTitle)
+        m_views.scribelTitle->setText(title);
+    refreshCounters();
+}
+
+void DocumentEditor::clearDocument()
+{
+    showDocument({}, kNewDocumentTitle);
 }
 
 void DocumentEditor::textViewDidChange()

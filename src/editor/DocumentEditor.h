@@ -12,11 +12,13 @@
 
 #include "editor/DocumentEditorRoles.h"
 
+#include "platform/foundation/ObservableProperty.h"
 #include "platform/graphics/Geometry.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 class ActionRegistry;
@@ -32,6 +34,14 @@ class WebView;
 }
 
 class MarkdownPreviewMaker;
+
+// What the counter under the document tells of its whole text.
+struct DocumentCounts {
+    int characters { 0 };
+    unsigned words { 0 };
+    int lines { 0 };
+    bool operator==(const DocumentCounts&) const = default;
+};
 
 class DocumentEditor {
 public:
@@ -75,7 +85,8 @@ public:
     const std::shared_ptr<platform::View>& documentWindow() const { return m_views.scribelsView; }
     const std::shared_ptr<platform::TextView>& textView() const { return m_views.scribelContentTextView; }
     const std::shared_ptr<platform::TextField>& titleField() const { return m_views.scribelTitle; }
-    const std::shared_ptr<platform::Label>& counterLabel() const { return m_views.scribelCharsWordsCounter; }
+    // The counter is the editor's alone to write: others read it.
+    std::shared_ptr<const platform::Label> counterLabel() const { return m_views.scribelCharsWordsCounter; }
     const std::shared_ptr<platform::Button>& readAloudButton() const { return m_views.scribelReadAloudButton; }
     const std::shared_ptr<platform::Button>& closeButton() const { return m_views.closeScribelButton; }
     const std::shared_ptr<platform::View>& toolBar() const { return m_views.scribelToolBar; }
@@ -144,11 +155,30 @@ public:
     // no file name (it holds a path separator or a NUL, or is empty).
     static std::optional<std::string> documentFilePath(const std::string& title, const std::string& extension);
 
+    // Puts a document's text and title in the editor, and counts it.
+    void showDocument(const std::string& text, const std::string& title);
+    // Empties the editor, which counts its empty text: a deleted document's counts must
+    // not stay beside it.
+    void clearDocument();
+
     // ---- Keys, counters and undo ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text) const;
     // The counter label's text for a document text.
     std::string counterText(const std::string& text) const;
+    // The document's counts as the counter last told them; observers hear each refresh.
+    DocumentCounts counts() const { return m_counts.get(); }
+    platform::PropertyObservation observeCounts(platform::ObservableProperty<DocumentCounts>::Observer observer)
+    {
+        return m_counts.observe(std::move(observer));
+    }
+    // The text-selection menu is about to show over the document: the selected text, whose
+    // counts the counter shows for kSelectionCountsTime seconds (the last asking's wait
+    // wins), or nothing when none is selected.
+    std::string selectionForMenu();
+    static constexpr double kSelectionCountsTime = 5.0;
+    // The menu went: the counter tells the whole text's counts again.
+    void selectionMenuDidHide() { hideSelectedWordsCounter(); }
     void hideSelectedWordsCounter();
     void refreshCounters();
     void textViewDidChange();
@@ -250,6 +280,7 @@ private:
     void connectTitleField();
 
     DocumentEditorRoles m_roles;
+    platform::ObservableProperty<DocumentCounts> m_counts { "counts" };
     // Animations' ends that outlive the editor find this gone.
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
     Views m_views;

@@ -144,11 +144,7 @@ std::vector<HaloCommand> Halo::featureCommands()
         { "bingKeyL1", [roles](Context&) { roles.browserTools.openURLInWindow(lookUpSiteURL("lookup.bing_host")); } },
         { "bingKey", plain(roles.lookUps, &HaloLookUps::bingContextMenu) },
         { "savedScribelsKey", plain(roles.library, &HaloLibrary::showSavedDocuments) },
-        { "toScribelKeyL",
-            [roles](Context&) {
-                roles.document.scribelContextMenuL();
-                roles.document.refreshDocumentCounter();
-            } },
+        { "toScribelKeyL", plain(roles.document, &HaloDocument::scribelContextMenuL) },
         { "toScribelKey",
             [this](Context& context) {
                 if (!context.href.empty())

@@ -140,7 +140,6 @@ public:
     virtual std::string documentText() const = 0;
     // The keyboard leaves the document's text.
     virtual void endDocumentTyping() { }
-    virtual void refreshDocumentCounter() { }
     virtual void scribelContextMenuL() = 0;
     virtual void scribelContextMenu() = 0;
     virtual void createNewScribel() = 0;

@@ -349,8 +349,7 @@ void LumorandeViewController::viewDidLoad()
     for (LibraryTable table : { LibraryTable::Scribels, LibraryTable::Bookmarks, LibraryTable::RSS, LibraryTable::ReadLater })
         addIconsToScrollView(library::tableName(table));
 
-    if (documentEditor().counterLabel() && documentEditor().textView())
-        documentEditor().counterLabel()->setText(documentEditor().counterText(documentEditor().textView()->text()));
+    documentEditor().refreshCounters();
 
     readAloudFeature().initSpeex();
 
@@ -422,8 +421,7 @@ void LumorandeViewController::readBackSettings()
     if (auto& textView = documentEditor().textView()) {
         textView->setTextColor(*color);
         textView->setFont(Font(fontType, documentEditor().fontSize()));
-        if (documentEditor().counterLabel())
-            documentEditor().counterLabel()->setText(documentEditor().counterText(textView->text()));
+        documentEditor().refreshCounters();
     }
 
     lookUps().setDictionarySiteURL(defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string()));
@@ -514,8 +512,7 @@ bool LumorandeViewController::performAction(const std::string& action, Responder
 void LumorandeViewController::contextualMenuDidHide()
 {
     halo().setContextualSheetVisible(false);
-    if (documentEditor().counterLabel() && documentEditor().textView())
-        documentEditor().counterLabel()->setText(documentEditor().counterText(documentEditor().textView()->text()));
+    documentEditor().selectionMenuDidHide();
 }
 
 void LumorandeViewController::handleError(const Error& error)

@@ -183,11 +183,6 @@ public:
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
     }
-    void refreshDocumentCounter() override
-    {
-        if (m_c.documentEditor().counterLabel())
-            m_c.documentEditor().counterLabel()->setText(m_c.documentEditor().counterText(m_c.documentEditor().text()));
-    }
     void scribelContextMenuL() override { m_c.documentEditor().scribelContextMenuL(); }
     void scribelContextMenu() override { m_c.documentEditor().scribelContextMenu(); }
     void createNewScribel() override { m_c.createNewScribel(); }

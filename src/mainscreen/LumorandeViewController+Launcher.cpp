@@ -118,12 +118,12 @@ public:
     }
     void launcherOpenDocumentDeleted() override
     {
-        clearDocumentFields();
+        m_c.documentEditor().clearDocument();
         launcherSetOpenDocumentIndex(LumorandeViewController::kNoOpenDocumentTag);
     }
     void launcherDocumentsEmptied() override
     {
-        clearDocumentFields();
+        m_c.documentEditor().clearDocument();
         m_c.createNewScribel();
     }
     void launcherDeleteItemFolder(const std::string& folder) override
@@ -137,17 +137,6 @@ private:
     {
         if (m_c.webPanes().views().browsersMainToolbar)
             m_c.webPanes().views().browsersMainToolbar->setHidden(hidden);
-    }
-    // The emptied editor counts its empty text: the deleted document's counts must not
-    // stay beside it.
-    void clearDocumentFields()
-    {
-        if (m_c.documentEditor().textView())
-            m_c.documentEditor().textView()->setText("");
-        if (m_c.documentEditor().titleField())
-            m_c.documentEditor().titleField()->setText("New Document Title");
-        if (m_c.documentEditor().counterLabel())
-            m_c.documentEditor().counterLabel()->setText(m_c.documentEditor().counterText(""));
     }
 
     LumorandeViewController& m_c;
@@ -257,14 +246,8 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         return;
 
     auto showDocument = [this](const LumoItem& document) {
-        const std::string text = document.scribelContent.value_or(std::string());
-        if (documentEditor().textView())
-            documentEditor().textView()->setText(text);
-        if (documentEditor().titleField())
-            documentEditor().titleField()->setText(document.title.value_or(std::string()));
+        documentEditor().showDocument(document.scribelContent.value_or(std::string()), document.title.value_or(std::string()));
         documentEditor().setOpenDocumentIndex(document.orderIndex);
-        if (documentEditor().counterLabel())
-            documentEditor().counterLabel()->setText(documentEditor().counterText(text));
     };
 
     if (*record.kType != kTypeScribel && sessionLifeCycle().bootingLumorande()) {

@@ -231,22 +231,9 @@ public:
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     std::shared_ptr<View> documentView() override { return m_c.documentEditor().documentWindow(); }
-    std::shared_ptr<TextView> documentTextView() override { return m_c.documentEditor().textView(); }
     void resizeTextEditor() override { m_c.documentEditor().resizeTextEditor(); }
-    void showDocumentCounts() override
-    {
-        if (!m_c.documentEditor().counterLabel() || !m_c.documentEditor().textView())
-            return;
-        m_c.documentEditor().counterLabel()->setText(m_c.documentEditor().counterText(m_c.documentEditor().textView()->text()));
-    }
-    void showSelectionCounts(const std::string& selection) override
-    {
-        if (m_c.documentEditor().counterLabel()) {
-            m_c.documentEditor().counterLabel()->setText(format("selected words: %d | chars: %d ",
-                static_cast<int>(DocumentEditor::wordCountForString(selection)), static_cast<int>(text::utf16Length(selection))));
-        }
-    }
-    void hideSelectionCounts() override { m_c.documentEditor().hideSelectedWordsCounter(); }
+    void showDocumentCounts() override { m_c.documentEditor().refreshCounters(); }
+    std::string documentSelectionForMenu() override { return m_c.documentEditor().selectionForMenu(); }
 
     bool isAvatarDraggedAt(Point point) const override
     {

@@ -371,12 +371,7 @@ bool LumorandeViewController::importDocument(const std::string& documentText, co
             dbManager->rollbackTransaction();
         return false;
     }
-    if (documentEditor().textView())
-        documentEditor().textView()->setText(documentText);
-    if (documentEditor().titleField())
-        documentEditor().titleField()->setText(title);
-    if (documentEditor().counterLabel())
-        documentEditor().counterLabel()->setText(documentEditor().counterText(documentText));
+    documentEditor().showDocument(documentText, title);
     bool written = false;
     if (dbManager && documentEditor().documentWindow() && documentEditor().documentWindow()->tag() != kNoOpenDocumentTag) {
         LumoItem record = dbManager->getLumoRecordAt_tableName(

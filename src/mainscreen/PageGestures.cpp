@@ -13,7 +13,6 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Responder.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
@@ -25,9 +24,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr const char* kHideCounterSelector = "hideSelectedWordsCounter";
-constexpr double kHideCounterDelay = 5.0;
 
 std::optional<Point> touchPointFrom(const Notification& notification)
 {
@@ -414,16 +410,12 @@ bool PageGestures::canPerformAction(const std::string& action)
         return false;
 
     if (m_roles.document.isEditingDocument()) {
-        auto text = m_roles.document.documentTextView();
-        if (m_roles.readAloud.isGeneratingMP3() || !text)
+        if (m_roles.readAloud.isGeneratingMP3())
             return false;
-        std::string selected = text->selectedText();
+        std::string selected = m_roles.document.documentSelectionForMenu();
         if (selected.empty())
             return false;
         m_roles.selection.setSelectedWebText(selected);
-        m_roles.document.showSelectionCounts(selected);
-        RunLoop::current()->cancelPrevious(m_lifetime.get(), kHideCounterSelector, Value());
-        afterDelay(kHideCounterDelay, kHideCounterSelector, [](PageGestures& self) { self.m_roles.document.hideSelectionCounts(); });
         return true;
     }
 

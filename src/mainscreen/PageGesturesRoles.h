@@ -18,7 +18,6 @@ class CommandSheet;
 struct PaneState;
 
 namespace platform {
-class TextView;
 class View;
 class WebView;
 }
@@ -139,12 +138,12 @@ public:
 
     virtual bool isEditingDocument() const { return false; }
     virtual std::shared_ptr<platform::View> documentView() { return nullptr; }
-    virtual std::shared_ptr<platform::TextView> documentTextView() { return nullptr; }
     virtual void resizeTextEditor() { }
-    // The counter under the document: the whole text's counts, the selection's, and back.
+    // The counter under the document tells the whole text's counts again.
     virtual void showDocumentCounts() { }
-    virtual void showSelectionCounts(const std::string& /*selection*/) { }
-    virtual void hideSelectionCounts() { }
+    // The text-selection menu is about to show over the document: its selected text, or
+    // nothing; the document's counter shows the selection's counts for a while.
+    virtual std::string documentSelectionForMenu() { return {}; }
 };
 
 // The voice and its avatar, which a tap on the avatar pauses.

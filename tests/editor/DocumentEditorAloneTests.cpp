@@ -81,8 +81,7 @@ struct AloneEditor {
         record.scribelContent = content;
         record.orderIndex = fake.library.getLumoRecordsCount(kDocuments);
         EXPECT_TRUE(fake.library.saveRecordLumorandeDB_parent_tableName(record, nullptr, kDocuments));
-        text().setText(content);
-        editor.titleField()->setText(title);
+        editor.showDocument(content, title);
         editor.setOpenDocumentIndex(record.orderIndex);
         return record.orderIndex;
     }
@@ -169,6 +168,47 @@ TEST(DocumentEditorAlone, TypingSavesOnceItPausesIntoTheOpenDocumentOrANewOne)
         EXPECT_TRUE(e.fake.notices.empty());
         EXPECT_FALSE(e.editor.lastEditUnsaved());
     }
+}
+
+// The counter is the editor's alone: it tells the whole text's counts, which its observers
+// hear, and while the selection menu is up the selection's, for five seconds after the last
+// asking or until the menu goes.
+TEST(DocumentEditorAlone, TheCounterTellsTheTextOrForAWhileTheSelection)
+{
+    AloneEditor e;
+    std::vector<DocumentCounts> heard;
+    auto observation = e.editor.observeCounts([&heard](const auto& change) { heard.push_back(change.newValue); });
+    const std::string wholeText = "chars:\u00A013 words:\u00A03 lines:\u00A00";
+
+    e.editor.showDocument("one two three", "Counting");
+    EXPECT_EQ(e.editor.title(), "Counting");
+    EXPECT_EQ(e.editor.counterLabel()->text(), wholeText);
+    EXPECT_EQ(e.editor.counts(), (DocumentCounts { 13, 3, 0 }));
+
+    e.text().setSelectedRange(TextRange { 4, 9 });
+    EXPECT_EQ(e.editor.selectionForMenu(), "two three");
+    EXPECT_EQ(e.editor.counterLabel()->text(), "selected words: 2 | chars: 9 ");
+    e.time.advance(3);
+    EXPECT_EQ(e.editor.selectionForMenu(), "two three");
+    e.time.advance(DocumentEditor::kSelectionCountsTime - 0.1);
+    EXPECT_EQ(e.editor.counterLabel()->text(), "selected words: 2 | chars: 9 ") << "the last asking's wait";
+    e.time.advance(0.2);
+    EXPECT_EQ(e.editor.counterLabel()->text(), wholeText);
+
+    e.editor.selectionForMenu();
+    e.editor.selectionMenuDidHide();
+    EXPECT_EQ(e.editor.counterLabel()->text(), wholeText);
+    e.text().setSelectedRange(TextRange { 0, 0 });
+    EXPECT_EQ(e.editor.selectionForMenu(), "");
+    EXPECT_EQ(e.editor.counterLabel()->text(), wholeText);
+
+    e.editor.clearDocument();
+    EXPECT_EQ(e.text().text(), "");
+    EXPECT_EQ(e.editor.title(), "New Document Title");
+    EXPECT_EQ(e.editor.counterLabel()->text(), "chars:\u00A00 words:\u00A00 lines:\u00A00");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), (DocumentCounts { 13, 3, 0 }));
+    EXPECT_EQ(heard.back(), DocumentCounts {});
 }
 
 TEST(DocumentEditorAlone, ANewDocumentSavesTheOpenOneAndTakesItsPlace)

@@ -109,7 +109,7 @@ TEST(HaloAlone, EachChoiceReachesItsRoleOnTheCurrentPane)
         { "undoKey", { "document.undoTextView" } },
         { "redoKey", { "document.redoTextView" } },
         { "scribelKey", { "document.createNewScribel" } },
-        { "toScribelKeyL", { "document.scribelContextMenuL", "document.refreshDocumentCounter" } },
+        { "toScribelKeyL", { "document.scribelContextMenuL" } },
         { "toScribelKey", { "document.scribelContextMenu" } },
         { "emailScribelKey", { "documentOutput.emailScribel" } },
         { "emailPDFKey", { "documentOutput.emailPDFScribel" } },

@@ -254,8 +254,7 @@ TEST(PageGesturesAlone, TouchDownIsMovedByTheTurnAndMakesPaneThreeCurrent)
 }
 
 // While the document is edited the text-selection menu offers its three items for a
-// selection of the document, shows the selection's counts and takes them back after five
-// seconds.
+// selection of the document, whose counter then shows the selection's counts.
 TEST(PageGesturesAlone, SelectionMenuOnTheDocumentTakesItsSelectionAndShowsItsCounts)
 {
     AloneGestures alone;
@@ -269,11 +268,6 @@ TEST(PageGesturesAlone, SelectionMenuOnTheDocumentTakesItsSelectionAndShowsItsCo
     EXPECT_EQ(alone.roles.selectedWebText, "two three");
     ASSERT_FALSE(alone.roles.counter.empty());
     EXPECT_EQ(alone.roles.counter.back(), "selection two three");
-    alone.time.advance(4.9);
-    EXPECT_EQ(alone.roles.counter.back(), "selection two three");
-    alone.time.advance(0.2);
-    EXPECT_EQ(alone.roles.counter.back(), "hidden");
-    EXPECT_EQ(std::count(alone.roles.counter.begin(), alone.roles.counter.end(), "hidden"), 1) << "one wait for the last asking";
 
     const struct {
         const char* name;

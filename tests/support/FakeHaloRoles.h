@@ -211,7 +211,6 @@ public:
     bool isEditingDocument() const override { return editing; }
     std::string documentText() const override { return text; }
     void endDocumentTyping() override { heard("endDocumentTyping"); }
-    void refreshDocumentCounter() override { heard("refreshDocumentCounter"); }
     void scribelContextMenuL() override { heard("scribelContextMenuL"); }
     void scribelContextMenu() override { heard("scribelContextMenu"); }
     void createNewScribel() override { heard("createNewScribel"); }

@@ -120,11 +120,15 @@ public:
 
     bool isEditingDocument() const override { return editingDocument; }
     std::shared_ptr<platform::View> documentView() override { return document; }
-    std::shared_ptr<platform::TextView> documentTextView() override { return document; }
     void resizeTextEditor() override { ++textEditorResizes; }
     void showDocumentCounts() override { counter.emplace_back("document"); }
-    void showSelectionCounts(const std::string& selection) override { counter.push_back("selection " + selection); }
-    void hideSelectionCounts() override { counter.emplace_back("hidden"); }
+    std::string documentSelectionForMenu() override
+    {
+        std::string selected = document->selectedText();
+        if (!selected.empty())
+            counter.push_back("selection " + selected);
+        return selected;
+    }
 
     bool isAvatarDraggedAt(platform::Point) const override { return avatarDragged; }
     bool isReading() const override { return reading; }
