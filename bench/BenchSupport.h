@@ -19,6 +19,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -194,6 +196,30 @@ public:
         return text;
     }
 
+    // For a ratio of rounds taken in turn ("<name>_ratio", see reportBeside), both sides'
+    // medians and spreads: "ours 12.3 ms [11.9-13.0], reference 10.1 ms [9.8-10.6]".
+    static std::string besideFigures(const std::map<std::string, double>& counters, const std::string& ratio)
+    {
+        constexpr std::string_view kRatio = "_ratio";
+        if (!ratio.ends_with(kRatio))
+            return {};
+        const std::string name = ratio.substr(0, ratio.size() - kRatio.size());
+        std::string text;
+        for (const auto& [label, side] :
+            { std::pair { "ours ", std::string() }, std::pair { ", reference ", std::string("_reference") } }) {
+            auto median = counters.find(name + side + "_ms");
+            auto fastest = counters.find(name + side + "_min_ms");
+            auto slowest = counters.find(name + side + "_max_ms");
+            if (median == counters.end() || fastest == counters.end() || slowest == counters.end())
+                return {};
+            char figure[96];
+            std::snprintf(figure, sizeof figure, "%.4g ms [%.4g-%.4g]", median->second, fastest->second, slowest->second);
+            text += label;
+            text += figure;
+        }
+        return text;
+    }
+
     // Prints every goal with its verdict and the figures beside it; the number of goals
     // missed or not judged (a goal that could not be measured is not met).
     int printGoals(const std::vector<Goal>& goals, const std::vector<Beside>& besides = {}) const
@@ -232,12 +258,14 @@ public:
                 figures = "ours " + timeText(ours->second);
                 break;
             case GoalKind::Counter: {
-                auto counter = ours->second.median.counters.find(goal.reference);
-                if (counter == ours->second.median.counters.end()) {
+                const auto& counters = ours->second.median.counters;
+                auto counter = counters.find(goal.reference);
+                if (counter == counters.end()) {
                     unjudged(goal, "NOT met (counter missing)");
                     continue;
                 }
                 value = counter->second;
+                figures = besideFigures(counters, goal.reference);
                 break;
             }
             }
