@@ -31,6 +31,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/security/Keychain.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -301,14 +302,25 @@ void LumorandeViewController::viewDidLoad()
     // There is no download yet; each MP3 download sets its progress display again.
     readAloudFeature().reattachDownloadProgress();
 
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     for (auto& p : webPanes().panes()) {
         if (p.views().dragBrowser)
             p.views().dragBrowser->setUserInteractionEnabled(false);
-        // The search mark looks like a button: where the pointer rests on it, it says how to
-        // search. A touch on it still goes on to the bar, as one beside it does.
-        if (p.views().logoGoogle) {
-            p.views().logoGoogle->setUserInteractionEnabled(true);
-            setToolTip(*p.views().logoGoogle, "Empty pane: the search button beside types an address or words");
+        // The search mark of an empty pane looks like a button, and is one: a click opens the
+        // pane's address field, as the search button beside does.
+        if (auto mark = p.views().logoGoogle) {
+            mark->setUserInteractionEnabled(true);
+            setToolTip(*mark, "Empty pane: type an address or words to search");
+            auto tap = std::make_shared<TapGestureRecognizer>();
+            tap->addTarget(weak, [weak, number = p.number()](GestureRecognizer&) {
+                if (auto self = weak.lock())
+                    self->newURL(number);
+            });
+            mark->addGestureRecognizer(tap);
+            Accessibility said;
+            said.name = "Type an address in pane " + std::to_string(p.number());
+            said.role = AccessibleRole::Button;
+            setAccessibility(*mark, std::move(said));
         }
     }
 

@@ -215,6 +215,26 @@ TEST_F(ArrangementThenCommand, AnAddressTypedForAFoldedPaneUnfoldsIt)
     }
 }
 
+// The large search mark of an empty pane is a button: a click on it opens the URL bar for
+// that pane, and the address typed there opens in it.
+TEST_F(ArrangementThenCommand, AnEmptyPanesSearchMarkOpensItsAddressField)
+{
+    int clicked = 0;
+    for (int number : { 3, 2 }) {
+        const std::string step = "pane " + std::to_string(number) + "'s search mark clicked";
+        auto mark = named("logoGoogle" + std::to_string(number));
+        ASSERT_TRUE(mark);
+        if (mark->isHidden() || !window->bounds().contains(journey::centreInWindow(*mark)))
+            continue;
+        ++clicked;
+        clickOn(*mark);
+        typeAddress(number, number == 3 ? "/three" : "/two", step);
+        EXPECT_EQ(currentPane().number(), number) << step;
+        EXPECT_TRUE(waitFor([&] { return mark->isHidden(); })) << step << ": the pane holds a page now, and the mark goes";
+    }
+    EXPECT_GT(clicked, 0) << "an empty pane shows its search mark at the start";
+}
+
 // Half and half, then each next command; the way back after each.
 TEST_F(ArrangementThenCommand, HalfAndHalfThenTheNextCommand)
 {

@@ -107,7 +107,7 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
         if (mark->isHidden() || !window->bounds().contains(centreInWindow(*mark)))
             continue;
         auto markTip = gtk::toolTipAt(*window, centreInWindow(*mark));
-        EXPECT_TRUE(markTip && markTip->text.find("search button") != std::string::npos) << "pane " << n << "'s search mark";
+        EXPECT_TRUE(markTip && markTip->text.find("type an address") != std::string::npos) << "pane " << n << "'s search mark";
     }
     ASSERT_TRUE(pane(1).webView()->isHidden()) << "pane 1 starts folded";
     auto folded = gtk::toolTipAt(*window, centreInWindow(*pane(1).minimizeButton()));
