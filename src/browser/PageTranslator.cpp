@@ -7,6 +7,7 @@
 #include "browser/PageTranslation.h"
 #include "browser/PaneControls.h"
 #include "browser/PaneState.h"
+#include "browser/WebViewAdditions.h"
 #include "utilities/FlattenHTML.h"
 
 #include "platform/foundation/Format.h"
@@ -314,7 +315,9 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
         }
         browser::evaluateLater(*third, browser::sourceBoxScript(document));
         browser::evaluateLater(*third, "document.getElementById('gt-submit').click();");
-        // The page's own title came with it: the pane still says it holds the translation.
+        // The page's own title came with it: the pane still says it holds the translation,
+        // and so does the page, for whatever reads its title again later.
+        browser::evaluateLater(*third, "document.title = " + browser::scriptStringLiteral(kDocumentTranslationTitle) + ";");
         if (shown)
             showDocumentTranslationInPaneThree(shown->url());
     }

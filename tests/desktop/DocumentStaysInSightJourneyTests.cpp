@@ -207,6 +207,13 @@ TEST_F(DocumentStaysInSight, TranslatingFromPaneThreeSaysWhatThePaneNowHolds)
         return third.webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('source').value").find("How to use Tellora")
             != std::string::npos;
     })) << "the translation page holds the document";
+    // The page itself says so too, for whatever reads its title again (the page's own title
+    // came in over the pane's a moment after it loaded).
+    EXPECT_TRUE(waitFor([&] {
+        return third.webView()->stringByEvaluatingJavaScriptFromString("document.title").find("Translation") != std::string::npos
+            && third.title()->text().find("Translation") != std::string::npos;
+    })) << "pane 3 and its page still say they hold the translation: "
+        << third.title()->text();
     ASSERT_TRUE(waitFor([] { return AnimationClock::settled(); }));
     expectDocumentInSight("the document translated in pane 3");
     typeIntoTheDocument(" Translated.", "typing after the translation");
