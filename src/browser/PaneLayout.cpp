@@ -7,6 +7,7 @@
 #include "browser/PaneControls.h"
 #include "browser/PaneState.h"
 
+#include "platform/foundation/Format.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionRegistry.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -834,6 +835,16 @@ void PaneLayout::dragBrowsersView(Point point)
         m_host.resizeTextEditor();
     }
     Animation::setAnimationsEnabled(true);
+}
+
+void PaneLayout::announcePaneSize()
+{
+    const PaneState& third = *m_panes.pane(3);
+    const double area = areaHeight();
+    if (m_panes.currentPane() != 3 || !isSheetOpen(third) || area <= 0)
+        return;
+    const double share = std::clamp((area - sheetTopOf(third.views().browserView)) / area, 0.0, 1.0);
+    announceForAccessibility(format("Pane 3 takes %d%% of the height", int(std::lround(share * 100))));
 }
 
 void PaneLayout::resizeWebViews()

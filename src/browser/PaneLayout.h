@@ -133,6 +133,8 @@ public:
     void bringDocumentIntoSight();
     // Pane 3's top edge follows a drag of its bar to `point`.
     void dragBrowsersView(platform::Point point);
+    // Says how much of the panes' height pane 3 takes, once a drag has moved it.
+    void announcePaneSize();
     // Pane 3's web view fills its pane down to the bottom of the area; every page then
     // ends where the next pane's bar lies over its sheet, so that its last line can be
     // scrolled into sight.

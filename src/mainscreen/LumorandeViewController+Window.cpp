@@ -154,6 +154,7 @@ public:
         afterDelay(m_c, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) { self.pageGestures().twoTaps(); });
     }
     void windowDragPanes(Point location) override { m_c.paneLayout().dragBrowsersView(location); }
+    void windowPanesDragEnded() override { m_c.paneLayout().announcePaneSize(); }
     void windowCancelPendingResize(bool andHalo) override
     {
         auto loop = RunLoop::current();

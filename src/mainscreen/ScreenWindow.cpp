@@ -314,6 +314,7 @@ bool ScreenWindow::isOnPaneBar(const View* touched)
 
 void ScreenWindow::touchesBegan(const TouchSet& touches, const Event& event)
 {
+    m_panesDragged = false;
     auto mainView = m_roles.device.windowMainView();
     if (touches.empty() || !mainView)
         return;
@@ -392,6 +393,7 @@ void ScreenWindow::touchesMoved(const TouchSet& touches)
     if (isOnPaneBar(touch->view().get())) {
         m_roles.panes.windowCancelPendingResize(true);
         m_roles.panes.windowDragPanes(location);
+        m_panesDragged = true;
         return;
     }
     if (m_roles.avatar.windowAvatarGrabbed(location)) {
@@ -405,6 +407,8 @@ void ScreenWindow::touchesMoved(const TouchSet& touches)
 void ScreenWindow::touchesEnded(const TouchSet& touches)
 {
     m_roles.avatar.windowReleaseAvatar();
+    if (std::exchange(m_panesDragged, false))
+        m_roles.panes.windowPanesDragEnded();
     auto mainView = m_roles.device.windowMainView();
     if (touches.empty() || !mainView || !m_roles.sketch.windowIsSketching())
         return;

@@ -85,6 +85,8 @@ private:
     bool m_portraitUpsideDownSeen { false };
     bool m_softKeyboard { false };
     bool m_keepLayout { false };
+    // A finger on a pane's bar has moved the panes since it went down.
+    bool m_panesDragged { false };
     // How far panes 1 and 2 lay above the bottom when the screen began to turn, where they
     // were strips stacked there; 0 for a pane that was not.
     std::array<double, 2> m_bottomStripsBeforeTurn {};

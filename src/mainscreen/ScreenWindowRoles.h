@@ -55,6 +55,8 @@ public:
     virtual void windowResizeWebViews() = 0;
     virtual void windowShowSelectedTab(int pane) = 0;
     virtual void windowDragPanes(platform::Point location) = 0;
+    // A drag of the panes' bar has ended: the panes say where it left them.
+    virtual void windowPanesDragEnded() { }
     // Withdraws the pending pane resize and, for a drag, the pending halo of the panes' bar.
     virtual void windowCancelPendingResize(bool /*andHalo*/) { }
 };

@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ToolTip.h"
@@ -46,6 +47,8 @@ struct BusNode {
     // The node it lies in.
     std::string parentRole;
     std::string parentName;
+    // Where it lies, in the window's pixels.
+    Rect box;
 
     bool focusable() const { return states.find('f') != std::string::npos; }
     bool sensitive() const { return states.find('s') != std::string::npos; }
@@ -94,7 +97,9 @@ struct BusTree {
     {
         std::string out;
         for (const auto& node : nodes)
-            out += "  " + node.role + " '" + node.name + "' [" + node.states + "] in " + node.parentRole + " '" + node.parentName + "'\n";
+            out += "  " + node.role + " '" + node.name + "' [" + node.states + "] in " + node.parentRole + " '" + node.parentName + "' at "
+                + std::to_string(int(node.box.minX())) + "," + std::to_string(int(node.box.minY())) + " "
+                + std::to_string(int(node.box.width())) + "x" + std::to_string(int(node.box.height())) + "\n";
         return out;
     }
 };
@@ -217,8 +222,8 @@ protected:
                 continue;
             if (fields[0] == "application" && fields.size() > 1)
                 tree.application = fields[1];
-            else if (fields[0] == "node" && fields.size() >= 8)
-                tree.nodes.push_back({ fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7] });
+            else if (fields[0] == "node" && fields.size() >= 9)
+                tree.nodes.push_back({ fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], rectOf(fields[8]) });
             else if (fields[0] == "text" && fields.size() >= 7)
                 tree.texts.push_back({ fields[1], fields[2], fields[3], std::stoi(fields[4]), rectOf(fields[5]), rectOf(fields[6]) });
             else if (fields[0] == "error")
@@ -468,6 +473,47 @@ TEST_F(AccessibilityJourney, ThePhoneIsExposedWithRolesAndNames)
             { "push button", "Page commands (halo)", true, true },
         });
     DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+}
+
+// Pane 3's grip, on the keyboard: Down and Up move the pane's top edge a step, and the
+// screen reader is told the share of the height the pane now takes.
+TEST_F(AccessibilityJourney, APaneGripMovesByTheArrowsAndSaysThePanesNewShare)
+{
+    auto grip = named<View>("dragBrowser3");
+    auto sheet = pane(3).browserView();
+    ASSERT_TRUE(grip && sheet);
+    const std::string name = "Resize pane 3 (Up and Down)";
+    // The welcome has been read, and its end said: nothing else is said over the grip's words.
+    auto speechState = named<Label>("speechState");
+    ASSERT_TRUE(speechState);
+    ASSERT_TRUE(waitFor([&] { return speechState->text() == "Reading ended" && !isSpeaking() && AnimationClock::settled(); }))
+        << "the welcome is read: " << speechState->text();
+    // On the keyboard (a request for the keyboard is a keyboard user's only).
+    guitest::pressKey("Tab");
+    RunLoop::main()->post([&] { moveAccessibilityFocus(*grip); });
+    ASSERT_TRUE(waitFor([&] {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(shown->nativeWindow()));
+        return focused && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focused)) == GTK_ACCESSIBLE_ROLE_SEPARATOR;
+    })) << "the grip takes the keyboard";
+    const double area = sheet->superview()->bounds().height();
+    for (const char* key : { "Down", "Up", "Up" }) {
+        const double before = sheet->frame().minY();
+        const double step = std::string(key) == "Down" ? 40 : -40;
+        guitest::pressKey(key);
+        // (The grip's middle, where the drag takes it, lies a few points below the top.)
+        ASSERT_TRUE(waitFor([&] { return std::abs(sheet->frame().minY() - (before + step)) < 5; }))
+            << key << " moves the pane's top by a step: " << before << " -> " << sheet->frame().minY();
+        const int share = int(std::lround(100 * (area - sheet->frame().minY()) / area));
+        const std::string said = "Pane 3 takes " + std::to_string(share) + "% of the height";
+        BusTree tree;
+        EXPECT_TRUE(waitFor([&] {
+            tree = readTree();
+            const BusNode* node = tree.find("separator", name);
+            return node && node->description.find(said) != std::string::npos;
+        })) << key
+            << ": the grip says '" << said << "', not '" << (tree.find("separator", name) ? tree.find("separator", name)->description : "")
+            << "'";
+    }
 }
 
 // A screen reader (or a magnifier following it) finds a character where the window draws

@@ -5,7 +5,7 @@
 #   read_accessible_tree.py tree PID
 #       one line per node: "node", role, name, description, states (f focusable,
 #       s sensitive, v showing, c checked, e selected, p pressed), actions (comma separated), the
-#       role and name of the node it lies in; and for
+#       role and name of the node it lies in, its place in the window (x,y,width,height); and for
 #       each node with text: "text", role, name, the text (newlines as \n), the caret, and
 #       the node's and its first character's places in the window (x,y,width,height)
 #   read_accessible_tree.py insert PID NAME OFFSET TEXT
@@ -69,15 +69,22 @@ def text_of(node):
     return text.getText(0, -1), text.caretOffset, text
 
 
-def places(node, text):
-    # Where the node and its first character lie, in the window's coordinates: x, y, width,
-    # height of each.
+def box(node):
+    # Where the node lies, in the window's coordinates: x,y,width,height.
     try:
-        box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        extents = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    except (NotImplementedError, GLib.GError):
+        return ''
+    return ','.join(str(v) for v in (extents.x, extents.y, extents.width, extents.height))
+
+
+def places(node, text):
+    # Where the node and its first character lie, in the window's coordinates.
+    try:
         first = text.getCharacterExtents(0, pyatspi.WINDOW_COORDS)
     except (NotImplementedError, GLib.GError):
         return ['', '']
-    return [','.join(str(v) for v in (box.x, box.y, box.width, box.height)), ','.join(str(v) for v in first)]
+    return [box(node), ','.join(str(v) for v in first)]
 
 
 def find(root, role, name):
@@ -102,7 +109,7 @@ def main():
             role = node.getRoleName()
             parent = node.parent
             print('\t'.join(['node', role, flat(node.name), flat(node.description), states(node), ','.join(actions(node)),
-                              parent.getRoleName() if parent else '', flat(parent.name) if parent else '']))
+                              parent.getRoleName() if parent else '', flat(parent.name) if parent else '', box(node)]))
             if role in ('text', 'entry', 'password text'):
                 text = text_of(node)
                 if text is not None:
