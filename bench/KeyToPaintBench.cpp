@@ -129,33 +129,6 @@ std::vector<double> typeAndTime(bench::ShownApplication& app, bench::FrameWatch&
     return latencies;
 }
 
-// A document of about `bytes` of prose, in paragraphs of one to six sentences; `seed`
-// makes each round's text its own, so that nothing laid out for one serves the next.
-std::string proseDocument(std::size_t bytes, unsigned seed)
-{
-    static const char* const words[] = { "the", "river", "ran", "past", "old", "mills", "and", "quiet", "gardens", "where", "notes", "were",
-        "written", "by", "hand", "a", "long", "evening", "light", "fell", "across", "Caf\xc3\xa9", "pages", "of", "weather" };
-    std::string out = "Draft " + std::to_string(seed) + "\n";
-    out.reserve(bytes + 256);
-    unsigned x = seed * 2654435761u + 1;
-    auto next = [&x] {
-        x = x * 1103515245u + 12345u;
-        return x >> 16;
-    };
-    while (out.size() < bytes) {
-        const unsigned sentences = 1 + next() % 6;
-        for (unsigned s = 0; s < sentences; ++s) {
-            const unsigned length = 6 + next() % 14;
-            for (unsigned w = 0; w < length; ++w) {
-                out += words[next() % 25];
-                out += w + 1 == length ? ". " : " ";
-            }
-        }
-        out += "\n";
-    }
-    return out;
-}
-
 struct SizeCase {
     const char* name;
     std::size_t bytes;
@@ -211,8 +184,8 @@ void KeyToPaint(benchmark::State& state)
         for (const SizeCase& size : sizes) {
             std::vector<double> ours, theirs, ourOpens, theirOpens;
             for (int round = 0; round < rounds && !lost; ++round) {
-                const std::string text = proseDocument(size.bytes, unsigned(round + 1));
-                const std::string theirText = proseDocument(size.bytes, unsigned(round + 101));
+                const std::string text = bench::proseDocument(size.bytes, unsigned(round + 1));
+                const std::string theirText = bench::proseDocument(size.bytes, unsigned(round + 101));
 
                 // Opening: the text set, up to the end of the frame that shows it.
                 raiseAndFocus(app.shown->x11Window());

@@ -14,6 +14,31 @@
 
 namespace bench {
 
+std::string proseDocument(std::size_t bytes, unsigned seed)
+{
+    static const char* const words[] = { "the", "river", "ran", "past", "old", "mills", "and", "quiet", "gardens", "where", "notes", "were",
+        "written", "by", "hand", "a", "long", "evening", "light", "fell", "across", "Caf\xc3\xa9", "pages", "of", "weather" };
+    std::string out = "Draft " + std::to_string(seed) + "\n";
+    out.reserve(bytes + 256);
+    unsigned x = seed * 2654435761u + 1;
+    auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 16;
+    };
+    while (out.size() < bytes) {
+        const unsigned sentences = 1 + next() % 6;
+        for (unsigned s = 0; s < sentences; ++s) {
+            const unsigned length = 6 + next() % 14;
+            for (unsigned w = 0; w < length; ++w) {
+                out += words[next() % 25];
+                out += w + 1 == length ? ". " : " ";
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 ShownApplication::ShownApplication(const std::function<void()>& prepareHome)
 {
     char pattern[] = "/tmp/tellora-bench-XXXXXX";

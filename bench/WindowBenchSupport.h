@@ -122,6 +122,10 @@ private:
     std::function<void()> m_onFrame;
 };
 
+// A document of about `bytes` of prose, in paragraphs of one to six sentences; `seed`
+// makes each one's text its own, so that nothing laid out for one serves the next.
+std::string proseDocument(std::size_t bytes, unsigned seed);
+
 // The application in its window, the splash gone, on the tablet.
 class ShownApplication {
 public:
