@@ -137,6 +137,8 @@ protected:
         return false;
     }
 
+    void readLaterThenThePreviewAt(int width, int height);
+
     std::unique_ptr<peers::OriginServer> site;
 };
 
@@ -184,6 +186,33 @@ TEST_F(DocumentStaysInSight, TheWebPreviewWithPaneOneOpenComesIntoSight)
             != std::string::npos;
     })) << "the second preview shows the new text";
     expectDocumentInSight("the second preview");
+}
+
+// At the other sizes a person's window has: a page kept to read later, then the preview
+// with pane 1 open; each ends with the document in sight and the preview's page too.
+void DocumentStaysInSight::readLaterThenThePreviewAt(int width, int height)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    resizeTo(width, height);
+    openPage(3, "/one", size + ": a page in pane 3");
+    keepToReadLater(3, size + ": pane 3's page kept to read later");
+    openPage(1, "/two", size + ": a page in pane 1");
+    chooseFromOptions("Web Preview");
+    ASSERT_TRUE(waitFor([&] { return pane(3).title()->text() == "How to use Tellora" && AnimationClock::settled(); }))
+        << size << ": pane 3 takes the preview";
+    expectDocumentInSight(size + ": the Web Preview with pane 1 open");
+    LayoutCheck check(*screen, *window, shown);
+    EXPECT_GE(check.shownPageHeight(3), check.usefulPageHeight()) << size << ": the preview shows in pane 3";
+}
+
+TEST_F(DocumentStaysInSight, ReadLaterAndThePreviewUpright)
+{
+    readLaterThenThePreviewAt(768, 1024);
+}
+
+TEST_F(DocumentStaysInSight, ReadLaterAndThePreviewWide)
+{
+    readLaterThenThePreviewAt(1920, 1080);
 }
 
 // Translation from pane 3's halo translates the document there: the pane says it holds the
