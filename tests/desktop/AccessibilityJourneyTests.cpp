@@ -7,13 +7,17 @@
 #include "DesktopJourney.h"
 
 #include "browser/URLBar.h"
+#include "editor/TextStylePicking.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "peers/OriginServer.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/BitmapImage.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -514,6 +518,85 @@ TEST_F(AccessibilityJourney, APaneGripMovesByTheArrowsAndSaysThePanesNewShare)
             << ": the grip says '" << said << "', not '" << (tree.find("separator", name) ? tree.find("separator", name)->description : "")
             << "'";
     }
+}
+
+// A pop-over's controls lie on the bus where the window draws them: each one's own picture
+// matches the window's picture at the place the bus gives, and matches it worse a few
+// pixels off.
+TEST_F(AccessibilityJourney, APopoversControlsLieWhereTheWindowDrawsThem)
+{
+    press("increaseDecreaseFontSize", mainView());
+    std::shared_ptr<PVPopoverController> popover;
+    ASSERT_TRUE(waitFor([&] {
+        popover = screen->textStylePicking().popover();
+        return popover && popover->isPopoverVisible() && AnimationClock::settled();
+    })) << "the text style pop-over opens";
+    const BusTree tree = readTree();
+    std::shared_ptr<Image> picture;
+    ASSERT_TRUE(waitFor([&] { return bool(picture = shown->capture()); })) << "the window's picture";
+    const BitmapImage& window = *picture->bitmap();
+    const double scale = shown->contentScale();
+    const Point origin = shown->contentOrigin();
+    auto pixel = [](const BitmapImage& image, int x, int y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, image.argb32().data() + (std::size_t(y) * std::size_t(image.width()) + std::size_t(x)) * 4, 4);
+        return value;
+    };
+    // The mean difference per channel between the view's own opaque pixels and the window's
+    // with the view's picture laid at `at` (window pixels).
+    auto difference = [&](const BitmapImage& own, Point at) {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < own.height(); y += 2) {
+            for (int x = 0; x < own.width(); x += 2) {
+                const std::uint32_t mine = pixel(own, x, y);
+                const int wx = int(at.x) + x, wy = int(at.y) + y;
+                if ((mine >> 24) != 0xff || wx < 0 || wy < 0 || wx >= window.width() || wy >= window.height())
+                    continue;
+                const std::uint32_t theirs = pixel(window, wx, wy);
+                for (int shift : { 0, 8, 16 })
+                    sum += std::abs(int((mine >> shift) & 0xff) - int((theirs >> shift) & 0xff));
+                count += 3;
+            }
+        }
+        return count ? sum / count : 255.0;
+    };
+    const std::vector<std::pair<std::string, std::string>> controls {
+        { "check box", "Default Style" },
+        { "push button", "Font size" },
+        { "list item", "Font, AmericanTypewriter" },
+        { "list item", "Color" },
+        { "list item", "Apply Default Style" },
+    };
+    auto content = popover->contentViewController()->view();
+    for (const auto& [role, name] : controls) {
+        const BusNode* node = tree.find(role, name);
+        if (!node) {
+            ADD_FAILURE() << "no " << role << " '" << name << "' on the bus:\n" << tree.listing();
+            continue;
+        }
+        std::shared_ptr<View> view;
+        std::function<void(const std::shared_ptr<View>&)> search = [&](const std::shared_ptr<View>& under) {
+            const auto said = accessibilityOf(*under);
+            if (!view && !under->isHidden() && said && said->name == name)
+                view = under;
+            for (const auto& inside : under->subviews())
+                search(inside);
+        };
+        search(content);
+        ASSERT_TRUE(view) << name << " is in the pop-over";
+        const auto own = ViewRenderer::renderImage(*view, scale);
+        ASSERT_TRUE(own && own->bitmap()) << name << " draws";
+        const Point at { node->box.minX() - origin.x, node->box.minY() - origin.y };
+        const double there = difference(*own->bitmap(), at);
+        EXPECT_LT(there, 12) << role << " '" << name << "': its picture is the window's at the bus's place " << node->box.minX() << ","
+                             << node->box.minY();
+        for (const Point off : { Point { 6, 0 }, Point { -6, 0 }, Point { 0, 6 }, Point { 0, -6 } })
+            EXPECT_LE(there, difference(*own->bitmap(), { at.x + off.x, at.y + off.y }))
+                << role << " '" << name << "': it matches better " << off.x << "," << off.y << " pixels off the bus's place";
+    }
+    guitest::pressKey("Escape");
+    EXPECT_TRUE(waitFor([&] { return !popover->isPopoverVisible() && AnimationClock::settled(); })) << "Escape closes the pop-over";
 }
 
 // A screen reader (or a magnifier following it) finds a character where the window draws
