@@ -9,6 +9,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ToolTip.h"
 
@@ -224,6 +225,14 @@ TEST_F(ScreenReaderJourney, EveryStopOfAKeyboardSessionIsSaid)
         EXPECT_NE(said.rfind("Pane 2", 0), 0u) << "F6 stops on folded pane 2: " << said;
         EXPECT_NE(said.rfind("Pane 1", 0), 0u) << "F6 stops on folded pane 1: " << said;
     }
+
+    // Pane 3's grip: Down moves the pane's top, and the pane's new share is said.
+    auto grip = named("dragBrowser3");
+    ASSERT_TRUE(grip);
+    (void)spokenSince(log, offset);
+    RunLoop::main()->post([&] { moveAccessibilityFocus(*grip); });
+    expectSaid("the grip", {}, "Resize pane 3");
+    expectSaid("Down on the grip", { "Down" }, "Pane 3 takes");
 }
 
 }
