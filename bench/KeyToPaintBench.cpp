@@ -142,31 +142,15 @@ void KeyToPaint(benchmark::State& state)
         return;
     }
     bench::ShownApplication app;
-    auto document = app.screen ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
-    if (!app.ready || !document) {
-        state.SkipWithError("the window did not show the document");
-        return;
-    }
     // Our document: a click puts the caret in it.
-    const platform::Rect frame = document->convertRectToView(document->bounds(), nullptr);
-    guitest::moveMouse(*app.shown, { frame.midX(), frame.midY() });
-    guitest::click();
-    if (!app.waitFor([&] { return document->isFirstResponder(); }, 10)) {
-        state.SkipWithError("a click did not put the caret in the document");
+    auto document = app.clickIntoDocument();
+    if (!document) {
+        state.SkipWithError("the window did not show the document, or a click did not put the caret in it");
         return;
     }
-    app.settle();
 
-    // A change of ours has reached the picture once the text's length changed and the
-    // window has followed the model since: its turn observer runs before this one.
-    int ourChanges = 0;
-    std::size_t lastLength = document->text().size();
-    const auto observer = app.backend->runLoop().addTurnObserver([&] {
-        if (document->text().size() != lastLength) {
-            lastLength = document->text().size();
-            ++ourChanges;
-        }
-    });
+    const bench::TextLengthChanges ourChanges(app, document);
+    const platform::Rect frame = document->convertRectToView(document->bounds(), nullptr);
     const double fit = app.shown->contentScale();
     PlainTextWindow reference(int(frame.width() * fit), int(frame.height() * fit), document->font().familyName(),
         document->font().pointSize() * fit, document->text());
@@ -190,11 +174,11 @@ void KeyToPaint(benchmark::State& state)
                 // Opening: the text set, up to the end of the frame that shows it.
                 raiseAndFocus(app.shown->x11Window());
                 app.settle(0.1);
-                int before = ourChanges;
+                int before = ourChanges.count();
                 bool opened = false;
                 auto start = SteadyClock::now();
                 app.frames->onFrame([&] {
-                    if (!opened && ourChanges > before) {
+                    if (!opened && ourChanges.count() > before) {
                         ourOpens.push_back(bench::secondsSince(start));
                         opened = true;
                     }
@@ -209,7 +193,8 @@ void KeyToPaint(benchmark::State& state)
                 document->scrollRangeToVisible(document->selectedRange());
                 app.settle(0.1);
                 auto measured = typeAndTime(
-                    app, *app.frames, size.keysPerRound, [&] { return ourChanges; }, [&](int before) { return ourChanges > before; });
+                    app, *app.frames, size.keysPerRound, [&] { return ourChanges.count(); },
+                    [&](int before) { return ourChanges.count() > before; });
                 ours.insert(ours.end(), measured.begin(), measured.end());
 
                 raiseAndFocus(reference.xid());
@@ -250,7 +235,6 @@ void KeyToPaint(benchmark::State& state)
             state.counters["open_ratio" + suffix] = bench::percentile(ourOpens, 0.5) / bench::percentile(theirOpens, 0.5);
         }
     }
-    app.backend->runLoop().removeTurnObserver(observer);
     if (lost)
         state.SkipWithError("a key press or an opening never reached the screen");
 }

@@ -153,35 +153,21 @@ void ScreenReaderKey(benchmark::State& state)
         return;
     }
     bench::ShownApplication app;
-    auto document = app.screen ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
-    if (!app.ready || !document) {
-        state.SkipWithError("the window did not show the document");
+    auto document = app.clickIntoDocument();
+    if (!document) {
+        state.SkipWithError("the window did not show the document, or a click did not put the caret in it");
         return;
     }
-    int changes = 0;
-    std::size_t lastLength = document->text().size();
-    const auto observer = app.backend->runLoop().addTurnObserver([&] {
-        if (document->text().size() != lastLength) {
-            lastLength = document->text().size();
-            ++changes;
-        }
-    });
+    const bench::TextLengthChanges changes(app, document);
     const std::string text = bench::proseDocument(1u << 20, 1);
     platform::RunLoop::main()->post([&] { document->setText(text); });
     app.waitFor([&] { return document->text().size() == text.size(); }, 60);
-    const platform::Rect frame = document->convertRectToView(document->bounds(), nullptr);
-    guitest::moveMouse(*app.shown, { frame.midX(), frame.midY() });
-    guitest::click();
-    if (!app.waitFor([&] { return document->isFirstResponder(); }, 10)) {
-        state.SkipWithError("a click did not put the caret in the document");
-        return;
-    }
     app.settle();
     const int keys = bench::quick() ? 4 : 30;
     KeyCost alone, listened;
     for (auto _ : state) {
         alone = typeAndMeasure(
-            app, keys, [&] { return changes; }, nullptr);
+            app, keys, [&] { return changes.count(); }, nullptr);
         char folder[] = "/tmp/tellora-reader-XXXXXX";
         ScreenReader reader(::mkdtemp(folder));
         if (!reader.running() || !app.waitFor([&] { return reader.hasSpoken(); }, 60)) {
@@ -191,11 +177,10 @@ void ScreenReaderKey(benchmark::State& state)
         // It reads the window as it starts: once that has settled, the keys.
         app.settle(1, 60);
         listened = typeAndMeasure(
-            app, keys, [&] { return changes; }, &reader);
+            app, keys, [&] { return changes.count(); }, &reader);
         const std::string remove = std::string("rm -rf '") + folder + "'";
         [[maybe_unused]] const int removed = std::system(remove.c_str());
     }
-    app.backend->runLoop().removeTurnObserver(observer);
     if (alone.lost || listened.lost || alone.whole.empty() || listened.whole.empty()) {
         state.SkipWithError("a key never reached the screen");
         return;

@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/gui/XTestInput.h"
 
 // After the project's headers: X11's macros would clash with their names.
 #include <X11/extensions/XTest.h>
@@ -73,6 +74,20 @@ ShownApplication::~ShownApplication()
     [[maybe_unused]] const int removed = std::system(remove.c_str());
 }
 
+std::shared_ptr<platform::TextView> ShownApplication::clickIntoDocument()
+{
+    auto document = screen && ready ? named<platform::TextView>("scribelContentTextView") : nullptr;
+    if (!document)
+        return nullptr;
+    const platform::Rect frame = document->convertRectToView(document->bounds(), nullptr);
+    guitest::moveMouse(*shown, { frame.midX(), frame.midY() });
+    guitest::click();
+    if (!waitFor([&] { return document->isFirstResponder(); }, 10))
+        return nullptr;
+    settle();
+    return document;
+}
+
 void ShownApplication::moveMouseTo(platform::Point point)
 {
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
@@ -110,6 +125,24 @@ void ShownApplication::readAloud(int pane)
 bool ShownApplication::isSpeaking()
 {
     return screen->readAloud().isSpeaking();
+}
+
+TextLengthChanges::TextLengthChanges(ShownApplication& app, std::shared_ptr<platform::TextView> view)
+    : m_app(app),
+      m_view(std::move(view)),
+      m_length(m_view->text().size())
+{
+    m_observer = m_app.backend->runLoop().addTurnObserver([this] {
+        if (m_view->text().size() != m_length) {
+            m_length = m_view->text().size();
+            ++m_count;
+        }
+    });
+}
+
+TextLengthChanges::~TextLengthChanges()
+{
+    m_app.backend->runLoop().removeTurnObserver(m_observer);
 }
 
 }

@@ -16,6 +16,7 @@
 #include "platform/gtk/WindowGtk.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "support/MainScreenUnderTest.h"
 #include "support/gui/GuiTestSupport.h"
@@ -201,6 +202,10 @@ public:
         return std::dynamic_pointer_cast<T>(screen->outlet(name));
     }
 
+    // The document, with the caret put in it by a click as a person does; null when the
+    // window shows none or the click did not take.
+    std::shared_ptr<platform::TextView> clickIntoDocument();
+
     // What a person asks of the screen through its buttons and menus.
     void showLauncher();
     void hideLauncher(bool animated = false);
@@ -218,6 +223,26 @@ public:
 
 private:
     std::string m_root;
+};
+
+// How many turns of the application's loop have ended with the text view's length changed.
+// A change has reached the window's picture once counted: the window follows its model in
+// a turn observer that runs before this one.
+class TextLengthChanges {
+public:
+    TextLengthChanges(ShownApplication& app, std::shared_ptr<platform::TextView> view);
+    ~TextLengthChanges();
+    TextLengthChanges(const TextLengthChanges&) = delete;
+    TextLengthChanges& operator=(const TextLengthChanges&) = delete;
+
+    int count() const { return m_count; }
+
+private:
+    ShownApplication& m_app;
+    std::shared_ptr<platform::TextView> m_view;
+    std::size_t m_length;
+    int m_count { 0 };
+    platform::gtk::RunLoopGLib::ObserverId m_observer;
 };
 
 }
