@@ -8,6 +8,7 @@
 // need of the screen comes through the roles of CommandSheetRoles.h.
 
 #include "browser/CommandSheetRoles.h"
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/ui/ActionSheet.h"
@@ -124,7 +125,8 @@ private:
 class CommandSheetActions final : public std::enable_shared_from_this<CommandSheetActions> {
 public:
     // `rolePlayer` keeps the object playing the roles alive as long as the commands.
-    CommandSheetActions(ScreenPanes& panes, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer = nullptr);
+    CommandSheetActions(
+        ScreenPanes& panes, const ScreenDevice& device, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer = nullptr);
     ~CommandSheetActions();
     CommandSheetActions(const CommandSheetActions&) = delete;
     CommandSheetActions& operator=(const CommandSheetActions&) = delete;
@@ -147,6 +149,7 @@ private:
 
     std::shared_ptr<void> m_rolePlayer;
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     CommandSheetRoles m_roles;
     std::vector<std::shared_ptr<BodyDownload>> m_pictureFetches;
 };

@@ -60,9 +60,11 @@ struct CommandSheetActions::Action {
     void (*run)(CommandSheetActions&, const SheetPressedElements&);
 };
 
-CommandSheetActions::CommandSheetActions(ScreenPanes& panes, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
+CommandSheetActions::CommandSheetActions(
+    ScreenPanes& panes, const ScreenDevice& device, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
     : m_rolePlayer(std::move(rolePlayer)),
       m_panes(panes),
+      m_device(device),
       m_roles(roles)
 {
 }
@@ -203,7 +205,7 @@ void CommandSheetActions::run(const CommandSheet& sheet, int index)
         if (action->hidesCurtain)
             m_roles.window.hideCortain();
         // The rows that need the network stop here when it is gone; the sheet flag stays.
-        if (action->needsNetwork && !m_roles.window.isDeviceConnected()) {
+        if (action->needsNetwork && !m_device.isDeviceConnected()) {
             m_roles.window.noNetworkAlert();
             return;
         }

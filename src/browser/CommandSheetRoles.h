@@ -39,7 +39,6 @@ public:
 class CommandSheetWindow {
 public:
     virtual ~CommandSheetWindow() = default;
-    virtual bool isDeviceConnected() const = 0;
     virtual void noNetworkAlert() = 0;
     // A pop-up notification under the alert title.
     virtual void tell(const std::string& text, double seconds) = 0;

@@ -55,7 +55,10 @@ bool isPaneNumber(int pane)
 
 }
 
-FindOnPage::FindOnPage(ScreenPanes& panes, FindOnPageHost& host) : m_panes(panes), m_host(host)
+FindOnPage::FindOnPage(ScreenPanes& panes, const ScreenDevice& device, FindOnPageHost& host)
+    : m_panes(panes),
+      m_device(device),
+      m_host(host)
 {
     for (int pane = 1; pane <= 3; ++pane) {
         if (PaneState* state = m_panes.pane(pane))
@@ -118,7 +121,7 @@ void FindOnPage::showFound(int number, const std::string& answer)
 
     const int count = browser::integerValue(m_nTotalResults[index]);
     if (count == 0) {
-        if (m_host.isPad())
+        if (m_device.isPad())
             m_host.notify(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
         showFoundCount(format("0/%d", count));
         enableSteps(m_views.sharedControl, false);
@@ -339,12 +342,12 @@ std::optional<bool> FindOnPage::textFieldShouldBeginEditing(TextField& field)
         begin();
         return true;
     }
-    return m_host.isPad();
+    return m_device.isPad();
 }
 
 void FindOnPage::textFieldDidBeginEditing(TextField&)
 {
-    if (m_host.isPad() && !m_host.isTypingInLauncherField())
+    if (m_device.isPad() && !m_host.isTypingInLauncherField())
         m_host.setTypingInLauncherField(true);
 }
 

@@ -11,6 +11,7 @@
 // thread only.
 
 #include "browser/PaneEvents.h"
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/foundation/Text.h"
@@ -39,8 +40,6 @@ public:
 
     // The bundle's utility script, which brings the find library into a page.
     virtual const std::string& utilitiesScript() const = 0;
-    // A tablet tells of a search without matches too.
-    virtual bool isPad() const { return false; }
     // A brief notice; a screen without notices shows nothing.
     virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
     // The find bar goes away: the curtain lifts and the screen stops waiting for typing.
@@ -60,7 +59,7 @@ public:
 
 class FindOnPage final : public platform::TextFieldDelegate, public PaneObserver, public std::enable_shared_from_this<FindOnPage> {
 public:
-    FindOnPage(ScreenPanes& panes, FindOnPageHost& host);
+    FindOnPage(ScreenPanes& panes, const ScreenDevice& device, FindOnPageHost& host);
     ~FindOnPage();
     FindOnPage(const FindOnPage&) = delete;
     FindOnPage& operator=(const FindOnPage&) = delete;
@@ -154,6 +153,7 @@ private:
     void showFound(int pane, const std::string& answer);
 
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     FindOnPageHost& m_host;
     Views m_views;
     std::array<int, 3> m_resultsIndex {};

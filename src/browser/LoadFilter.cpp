@@ -45,7 +45,10 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
 
 }
 
-LoadFilter::LoadFilter(ScreenPanes& panes, const LoadFilterRoles& roles) : m_panes(panes), m_roles(roles)
+LoadFilter::LoadFilter(ScreenPanes& panes, const ScreenDevice& device, const LoadFilterRoles& roles)
+    : m_panes(panes),
+      m_device(device),
+      m_roles(roles)
 {
     for (int pane = 1; pane <= 3; ++pane) {
         if (PaneState* state = m_panes.pane(pane))
@@ -308,7 +311,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
             platform::log(format("RSS feed:%@", m_roles.feeds.RSSfeeds(number)));
         return;
     }
-    if (!m_roles.notices.isDeviceConnected())
+    if (!m_device.isDeviceConnected())
         return;
     m_roles.bars.updateBrowserBackForwardButtons();
     m_roles.panes.resizeWebViews();
@@ -344,7 +347,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         return;
     }
     case -1009:
-        if (!m_roles.notices.isDeviceConnected()) {
+        if (!m_device.isDeviceConnected()) {
             m_roles.bars.updateBrowsersUINoNetwork();
             return;
         }

@@ -12,6 +12,7 @@
 #include "browser/LoadFilterRoles.h"
 #include "browser/PaneEvents.h"
 #include "browser/PaneWebDelegate.h"
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include <array>
@@ -43,7 +44,7 @@ using Verdict = std::optional<bool>;
 
 class LoadFilter final : public PaneLoadEvents, public PaneObserver, public std::enable_shared_from_this<LoadFilter> {
 public:
-    LoadFilter(ScreenPanes& panes, const LoadFilterRoles& roles);
+    LoadFilter(ScreenPanes& panes, const ScreenDevice& device, const LoadFilterRoles& roles);
     ~LoadFilter() override;
     LoadFilter(const LoadFilter&) = delete;
     LoadFilter& operator=(const LoadFilter&) = delete;
@@ -107,6 +108,7 @@ private:
     void askPage(platform::WebView& webView, const std::string& script, PageAnswer answered);
 
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     LoadFilterRoles m_roles;
     // Link clicks get their own handling only while this is set; the first request that
     // passes the filter's bookkeeping sets it.

@@ -136,7 +136,7 @@ Verdict LoadFilter::followClickedLink(const Load& load)
     if (!loadfilter::isPersonsPageAct(load))
         return scheme == "newwindow" ? Verdict(false) : std::nullopt;
     hidePageButtons();
-    if (!m_roles.notices.isDeviceConnected()) {
+    if (!m_device.isDeviceConnected()) {
         // Offline: the alert, and the page stays as it is.
         m_roles.notices.noNetworkAlert();
         return false;

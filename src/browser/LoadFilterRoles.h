@@ -81,7 +81,6 @@ class LoadFilterNotices {
 public:
     virtual ~LoadFilterNotices() = default;
 
-    virtual bool isDeviceConnected() const = 0;
     virtual void noNetworkAlert() = 0;
     virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
     // The composer gets the screen as its delegate and comes up over it.

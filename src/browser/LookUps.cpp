@@ -48,7 +48,10 @@ std::optional<net::URLRequest> lookUpRequest(const std::string& address)
 
 }
 
-LookUps::LookUps(const ScreenPanes& panes, std::unique_ptr<LookUpsHost> host) : m_panes(panes), m_host(std::move(host))
+LookUps::LookUps(const ScreenPanes& panes, const ScreenDevice& device, std::unique_ptr<LookUpsHost> host)
+    : m_panes(panes),
+      m_device(device),
+      m_host(std::move(host))
 {
 }
 
@@ -57,7 +60,7 @@ LookUps::~LookUps() = default;
 void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection)
 {
     const std::string selection = m_host->selectedWebText();
-    if (!m_host->isDeviceConnected()) {
+    if (!m_device.isDeviceConnected()) {
         m_host->noNetworkAlert();
         return;
     }

@@ -7,6 +7,7 @@
 // and only http and https addresses are loaded. Without a selection there is nothing to
 // look up: the service's own site opens in pane 3 instead. Main thread only.
 
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/net/URLRequest.h"
@@ -22,7 +23,6 @@ public:
 
     virtual std::string selectedWebText() const = 0;
     virtual void clearSelectedWebText() = 0;
-    virtual bool isDeviceConnected() const = 0;
     virtual void noNetworkAlert() = 0;
     // The reading language, which chooses some of the sites.
     virtual std::string readAloudLanguage() const = 0;
@@ -43,7 +43,7 @@ public:
 
 class LookUps {
 public:
-    LookUps(const ScreenPanes& panes, std::unique_ptr<LookUpsHost> host);
+    LookUps(const ScreenPanes& panes, const ScreenDevice& device, std::unique_ptr<LookUpsHost> host);
     ~LookUps();
     LookUps(const LookUps&) = delete;
     LookUps& operator=(const LookUps&) = delete;
@@ -69,6 +69,7 @@ public:
 
 private:
     const ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     std::unique_ptr<LookUpsHost> m_host;
     std::string m_searchEngineSiteURL;
     std::string m_encyclopediaSiteURL;

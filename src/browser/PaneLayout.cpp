@@ -68,7 +68,10 @@ void placeNarrowPaneAddress(PaneState& state, double x, double width)
 
 }
 
-PaneLayout::PaneLayout(ScreenPanes& panes, PaneLayoutHost& host) : m_panes(panes), m_host(host)
+PaneLayout::PaneLayout(ScreenPanes& panes, const ScreenDevice& device, PaneLayoutHost& host)
+    : m_panes(panes),
+      m_device(device),
+      m_host(host)
 {
 }
 
@@ -106,7 +109,7 @@ double PaneLayout::areaHeight() const
 
 double PaneLayout::restingTop() const
 {
-    return restingTopOfPane3(m_host.isPad(), m_host.isLandscape(), areaHeight());
+    return restingTopOfPane3(m_device.isPad(), m_device.isLandscape(), areaHeight());
 }
 
 double PaneLayout::arrangementTop() const
@@ -124,8 +127,8 @@ double PaneLayout::arrangementTop() const
 bool PaneLayout::atTabletSize() const
 {
     auto main = m_host.mainView();
-    const double device = m_host.isLandscape() ? 1024 : 768;
-    return m_host.isPad() && (!main || main->bounds().size.width < device + 0.5);
+    const double device = m_device.isLandscape() ? 1024 : 768;
+    return m_device.isPad() && (!main || main->bounds().size.width < device + 0.5);
 }
 
 // The screen's width: the device's, or more in a wide window.
@@ -393,7 +396,7 @@ void PaneLayout::toggleTriView()
             third.browserView->addSubview(third.webView);
         m_webViewsInSheets = true;
     }
-    const bool landscape = m_host.isLandscape();
+    const bool landscape = m_device.isLandscape();
     if (m_triViewActive)
         startTriView(landscape);
     else
@@ -446,14 +449,14 @@ void PaneLayout::startTriView(bool landscape)
 
 std::pair<double, double> PaneLayout::triViewShape() const
 {
-    return { screenWidth(m_host.isLandscape()), areaHeight() };
+    return { screenWidth(m_device.isLandscape()), areaHeight() };
 }
 
 void PaneLayout::refitTriView()
 {
     if (!m_triViewActive || triViewShape() == m_triViewShape)
         return;
-    const bool landscape = m_host.isLandscape();
+    const bool landscape = m_device.isLandscape();
     if (atTabletSize()) {
         setTabletTriViewFrames(landscape);
     } else {
@@ -718,7 +721,7 @@ void PaneLayout::contextToolBarAnimation()
             if (editing) {
                 secondTop = H - 2 * kLayoutBarHeight;
                 thirdTop = (H - kLayoutBarHeight) * 0.5;
-            } else if (m_host.isLandscape() && thirdTop == 0) {
+            } else if (m_device.isLandscape() && thirdTop == 0) {
                 secondTop = (H - 2 * kLayoutBarHeight) * 0.5;
             }
         }
@@ -776,7 +779,7 @@ void PaneLayout::showBrowser3()
         // The tablet's own halves: panes 3 and 2 share the whole area and pane 1 goes
         // below its edge.
         const double H = availableHeight();
-        const bool landscape = m_host.isLandscape();
+        const bool landscape = m_device.isLandscape();
         firstTop = landscape ? 704 : H - kLayoutBarHeight;
         secondTop = m_host.isDocumentEditing() ? (landscape ? 660 : H - 2 * kLayoutBarHeight) : (H - kLayoutBarHeight) * 0.5;
     }
@@ -816,16 +819,16 @@ void PaneLayout::dragBrowsersView(Point point)
     if (m_panes.currentPane() == 3) {
         const PaneViews& third = m_panes.pane(3)->views();
         const double y = std::max(point.y, kLayoutBarHeight);
-        const bool landscape = m_host.isLandscape();
+        const bool landscape = m_device.isLandscape();
         showPaneView(third.webView);
         browser::setY(third.browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
-        if (!m_host.isPad()) {
+        if (!m_device.isPad()) {
             if (!landscape && y + kLayoutBarHeight >= 480)
                 browser::setY(third.browserView, 416);
             else if (landscape && y + kLayoutBarHeight >= 320)
                 browser::setY(third.browserView, 256);
         }
-        if (m_host.isPad() && m_host.mainView()) {
+        if (m_device.isPad() && m_host.mainView()) {
             const double limit = availableHeight();
             if (y + kLayoutBarHeight >= limit)
                 browser::setY(third.browserView, limit - kLayoutBarHeight);
@@ -861,7 +864,7 @@ void PaneLayout::resizeWebViews()
         return;
     Rect frame = third.views().webView->frame();
     const double top = sheetTopOf(third.views().browserView);
-    if (m_host.isPad() || !m_host.isTypingInField()) {
+    if (m_device.isPad() || !m_host.isTypingInField()) {
         frame.size.height = availableHeight() - kLayoutBarHeight - top;
         third.views().webView->setFrame(frame);
         fitPages();
@@ -875,7 +878,7 @@ void PaneLayout::resizeWebViews()
         return;
     frame.origin.y = kLayoutBarHeight;
     // The frame is in turned coordinates (see availableHeight).
-    frame.size.height = mainFrame.size.height - (m_host.isLandscape() ? 494 : 406) - top;
+    frame.size.height = mainFrame.size.height - (m_device.isLandscape() ? 494 : 406) - top;
     third.views().webView->setFrame(frame);
 }
 

@@ -8,6 +8,7 @@
 // the panes' area, the backdrops behind panes 1 and 2 and pane 2's drag handle; the panes
 // themselves and the rest of the screen come through PaneLayoutHost. Main thread only.
 
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/foundation/Value.h"
@@ -35,8 +36,6 @@ public:
     virtual ~PaneLayoutHost() = default;
 
     virtual std::shared_ptr<platform::View> mainView() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
 
     // The open document above the panes: its window, and whether it is being typed in or
     // fills the screen.
@@ -77,7 +76,7 @@ public:
         std::shared_ptr<platform::Button> triViewButton;
     };
 
-    PaneLayout(ScreenPanes& panes, PaneLayoutHost& host);
+    PaneLayout(ScreenPanes& panes, const ScreenDevice& device, PaneLayoutHost& host);
     PaneLayout(const PaneLayout&) = delete;
     PaneLayout& operator=(const PaneLayout&) = delete;
 
@@ -173,6 +172,7 @@ private:
     void placeNarrowPaneTitle(PaneState& state);
 
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     PaneLayoutHost& m_host;
     // Keys the layout's actions, so `this` is alive whenever one runs.
     std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };

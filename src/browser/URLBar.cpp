@@ -30,7 +30,7 @@ constexpr double kAddressTimeout = 60;
 
 }
 
-URLBar::URLBar(ScreenPanes& panes, URLBarHost& host) : m_panes(panes), m_host(host)
+URLBar::URLBar(ScreenPanes& panes, const ScreenDevice& device, URLBarHost& host) : m_panes(panes), m_device(device), m_host(host)
 {
 }
 
@@ -54,8 +54,8 @@ void URLBar::showNewURLBar()
     if (!bar)
         return;
     Rect frame = bar->frame();
-    const bool landscape = m_host.isLandscape();
-    if (m_host.isPad()) {
+    const bool landscape = m_device.isLandscape();
+    if (m_device.isPad()) {
         frame.origin.y = landscape ? 354 : 696;
     } else {
         frame.origin.x = 0;

@@ -9,6 +9,7 @@
 // those fields and of the panes' own address fields; other parts of the screen move the
 // bar and read its address field through addressBar and addressField. Main thread only.
 
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/ui/SearchBar.h"
@@ -35,8 +36,6 @@ public:
     virtual ~URLBarHost() = default;
 
     virtual void setCurrentPane(int number) = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
     // The width of the main view, which a wide window makes wider than the phone's.
     virtual double screenWidth() const = 0;
     // While an address is typed the launcher gives way and the curtain covers the screen;
@@ -76,7 +75,7 @@ public:
 
 class URLBar final : public platform::TextFieldDelegate, public platform::SearchBarDelegate {
 public:
-    URLBar(ScreenPanes& panes, URLBarHost& host);
+    URLBar(ScreenPanes& panes, const ScreenDevice& device, URLBarHost& host);
     ~URLBar();
     URLBar(const URLBar&) = delete;
     URLBar& operator=(const URLBar&) = delete;
@@ -146,6 +145,7 @@ private:
     int paneOfOwnField(const platform::TextField& field);
 
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     URLBarHost& m_host;
     Views m_views;
     bool m_returnKeyPressed { false };

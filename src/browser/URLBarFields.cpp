@@ -43,12 +43,12 @@ int URLBar::paneOfOwnField(const TextField& field)
 
 std::optional<bool> URLBar::textFieldShouldBeginEditing(TextField& field)
 {
-    return m_host.isPad() || &field == m_views.URLToolBarTextField.get();
+    return m_device.isPad() || &field == m_views.URLToolBarTextField.get();
 }
 
 void URLBar::textFieldDidBeginEditing(TextField& field)
 {
-    if (!m_host.isPad() || m_host.isTypingInLauncherField())
+    if (!m_device.isPad() || m_host.isTypingInLauncherField())
         return;
     m_host.setTypingInLauncherField(true);
 

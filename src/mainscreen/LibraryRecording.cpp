@@ -113,8 +113,9 @@ std::shared_ptr<ThumbImageView> rowIconWhere(ScrollView& row, const std::functio
 
 }
 
-LibraryRecording::LibraryRecording(ScreenPanes& panes, const LibraryRecordingRoles& roles, Launcher& launcher)
+LibraryRecording::LibraryRecording(ScreenPanes& panes, const ScreenDevice& device, const LibraryRecordingRoles& roles, Launcher& launcher)
     : m_panes(panes),
+      m_device(device),
       m_roles(roles),
       m_launcher(launcher)
 {
@@ -126,9 +127,9 @@ LibraryRecording::~LibraryRecording() = default;
 
 Size LibraryRecording::thumbnailCaptureSize(Size frame) const
 {
-    const bool landscape = m_roles.screen.isLandscape();
+    const bool landscape = m_device.isLandscape();
     Size size;
-    if (!m_roles.screen.isPad())
+    if (!m_device.isPad())
         size = landscape ? Size { frame.width - 200, frame.height - 230 } : Size { frame.width, frame.height - 80 };
     else
         size = landscape ? Size { frame.width - 230, frame.height - 236 } : Size { frame.width - 200, frame.height - 380 };
@@ -180,7 +181,7 @@ std::shared_ptr<Image> LibraryRecording::getThumbnailImg_faviconURL(
         }
     }
     // The picture sits as the device stood when it was taken, whenever the icon comes.
-    const double top = !m_roles.screen.isPad() && m_roles.screen.isLandscape() ? -38 : 0;
+    const double top = !m_device.isPad() && m_device.isLandscape() ? -38 : 0;
     if (!isDocument && withFavicon) {
         fetchFavicon(faviconHost, [this, picture, top, withFavicon](std::shared_ptr<Image> favicon) {
             if (auto drawn = composeIconPicture(picture, false, top, favicon.get()))
@@ -288,7 +289,7 @@ void LibraryRecording::revealNewestIcon(const std::string& table)
     // The row scrolls so the new icon shows at its end. Its place is where its home is,
     // which is before its order index when a record has no icon (the saved session).
     const Rect home = icon->home();
-    const int shown = m_roles.screen.isLandscape() ? 3 : 2;
+    const int shown = m_device.isLandscape() ? 3 : 2;
     const double place = home.width() > 0 ? std::floor(home.origin.x / home.width()) : 0;
     if (place >= shown)
         row->setContentOffset(Point { (place - shown) * home.width(), 0 });

@@ -14,6 +14,7 @@
 // the feature is gone.
 
 #include "mainscreen/LibraryRecordingRoles.h"
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/graphics/Geometry.h"
@@ -38,7 +39,7 @@ class LibraryRecording {
 public:
     using PictureArrived = std::function<void(std::shared_ptr<platform::Image>)>;
 
-    LibraryRecording(ScreenPanes& panes, const LibraryRecordingRoles& roles, Launcher& launcher);
+    LibraryRecording(ScreenPanes& panes, const ScreenDevice& device, const LibraryRecordingRoles& roles, Launcher& launcher);
     ~LibraryRecording();
     LibraryRecording(const LibraryRecording&) = delete;
     LibraryRecording& operator=(const LibraryRecording&) = delete;
@@ -86,6 +87,7 @@ private:
     void saveRecordIcon(const std::string& identifier, const std::string& table, bool isDocument, const std::string& faviconHost);
 
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     LibraryRecordingRoles m_roles;
     Launcher& m_launcher;
     // The site icons being fetched; dropping one cancels it.

@@ -28,15 +28,13 @@ public:
     virtual FileHelper* fileHelper() = 0;
 };
 
-// The screen: its own view, the panes' container and how the device stands.
+// The screen: its own view and the panes' container (the device: ScreenDevice.h).
 class LibraryRecordingScreen {
 public:
     virtual ~LibraryRecordingScreen() = default;
 
     virtual std::shared_ptr<platform::View> screenView() = 0;
     virtual std::shared_ptr<platform::View> panesView() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
     // Set only while the session is being saved.
     virtual bool isSavingSession() const = 0;
     // The tap-blocking curtain goes once the record is made.

@@ -234,7 +234,6 @@ public:
     explicit SheetScreen(LumorandeViewController& controller) : m_c(controller) { }
 
     bool isPaintingSketch() const override { return m_c.sketch().isPaintingMode(); }
-    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(""); }
     void hideCortain() override { m_c.curtains().hideCortain(); }
     SheetPressedElements pressedElements() const override
@@ -306,7 +305,7 @@ void LumorandeViewController::didPressScribelContextTextMenu()
 std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()
 {
     auto screen = std::make_shared<SheetScreen>(*this);
-    return std::make_shared<CommandSheetActions>(webPanes(), CommandSheetRoles::playedBy(*screen), screen);
+    return std::make_shared<CommandSheetActions>(webPanes(), device(), CommandSheetRoles::playedBy(*screen), screen);
 }
 
 // ======================================================================================
@@ -340,7 +339,6 @@ public:
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
     }
 
-    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(); }
     void showCurtain() override { m_c.curtains().showCortain(); }
     void hideCurtain() override { m_c.curtains().hideCortain(); }
@@ -433,7 +431,7 @@ void LumorandeViewController::makeSharing()
 {
     auto screen = std::make_shared<ControllerSharingHost>(*this);
     m_sharingScreen = screen;
-    m_sharing = std::make_unique<Sharing>(webPanes(), screen->roles());
+    m_sharing = std::make_unique<Sharing>(webPanes(), device(), screen->roles());
 }
 
 // MARK: The panes' links

@@ -429,8 +429,6 @@ public:
 
     std::shared_ptr<View> screenView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
-    bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
     void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
 
@@ -478,7 +476,7 @@ LibraryRecording& LumorandeViewController::recording()
 {
     if (!m_recording) {
         m_recordingHost = std::make_unique<ScreenForRecording>(*this);
-        m_recording = std::make_unique<LibraryRecording>(webPanes(), m_recordingHost->roles(), launcher());
+        m_recording = std::make_unique<LibraryRecording>(webPanes(), device(), m_recordingHost->roles(), launcher());
     }
     return *m_recording;
 }

@@ -62,7 +62,6 @@ public:
     void endDocumentPreview() override { c.documentEditor().endPreviewing(); }
     void hideFrontalWhiteCortain() override { c.curtains().hideFrontalWhiteCortain(); }
 
-    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -103,7 +102,7 @@ void LumorandeViewController::makeLoadFilter()
 {
     auto screen = std::make_shared<ScreenForLoadFilter>(*this);
     m_loadFilterScreen = screen;
-    m_loadFilter = std::make_shared<LoadFilter>(webPanes(), screen->roles());
+    m_loadFilter = std::make_shared<LoadFilter>(webPanes(), device(), screen->roles());
 }
 
 void LumorandeViewController::makePaneWebDelegate()

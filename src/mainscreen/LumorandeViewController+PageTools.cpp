@@ -40,7 +40,6 @@ class ScreenForFinding final : public FindOnPageHost {
 public:
     explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
 
-    bool isPad() const override { return LumorandeViewController::isPad(); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
         c.popupToastNotification_desc_displaytime(title, text, seconds);
@@ -67,7 +66,7 @@ FindOnPage& LumorandeViewController::findOnPage()
 {
     if (!m_findOnPage) {
         m_findingHost = std::make_unique<ScreenForFinding>(*this);
-        m_findOnPage = std::make_shared<FindOnPage>(webPanes(), *m_findingHost);
+        m_findOnPage = std::make_shared<FindOnPage>(webPanes(), device(), *m_findingHost);
     }
     return *m_findOnPage;
 }
@@ -169,8 +168,6 @@ public:
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
     std::shared_ptr<View> panesToolBar() override { return m_c.webPanes().views().browsersMainToolbar; }
-    bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
     bool isLandscapeLeft() const override { return m_c.screenWindow().isOrientationLandscapeLeft(); }
     bool isUpsideDown() const override { return m_c.screenWindow().isOrientationUpDown(); }
 
@@ -254,7 +251,6 @@ public:
 
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void clearSelectedWebText() override { m_c.halo().clearSelectedWebText(); }
-    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(""); }
     std::string readAloudLanguage() const override { return m_c.readAloudFeature().TTSLang(); }
 
@@ -303,12 +299,12 @@ std::unique_ptr<PageGestures> LumorandeViewController::makePageGestures()
 {
     auto screen = std::make_shared<ScreenForGestures>(*this);
     m_gesturesScreen = screen;
-    return std::make_unique<PageGestures>(webPanes(), screen->roles());
+    return std::make_unique<PageGestures>(webPanes(), device(), screen->roles());
 }
 
 std::unique_ptr<LookUps> LumorandeViewController::makeLookUps()
 {
-    return std::make_unique<LookUps>(webPanes(), std::make_unique<LookUpsScreen>(*this));
+    return std::make_unique<LookUps>(webPanes(), device(), std::make_unique<LookUpsScreen>(*this));
 }
 
 // MARK: Page gestures: the controller answers the menu's question as the responder; the web

@@ -126,8 +126,6 @@ public:
     explicit ControllerLayoutHost(LumorandeViewController& controller) : m_c(controller) { }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
-    bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
 
     std::shared_ptr<View> documentWindow() override { return m_c.documentEditor().documentWindow(); }
     bool isDocumentEditing() const override { return m_c.documentEditor().isEditing(); }
@@ -156,7 +154,7 @@ private:
 std::unique_ptr<PaneLayout> LumorandeViewController::makePaneLayout()
 {
     m_paneLayoutHost = std::make_unique<ControllerLayoutHost>(*this);
-    return std::make_unique<PaneLayout>(webPanes(), *m_paneLayoutHost);
+    return std::make_unique<PaneLayout>(webPanes(), device(), *m_paneLayoutHost);
 }
 
 void LumorandeViewController::bringPaneIntoSight(int number)
@@ -185,8 +183,6 @@ public:
     explicit ScreenForURLBar(LumorandeViewController& controller) : c(controller) { }
 
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
-    bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
     void beginAddressTyping() override
     {
@@ -244,7 +240,7 @@ URLBar& LumorandeViewController::urlBar()
 {
     if (!m_urlBar) {
         m_urlBarHost = std::make_unique<ScreenForURLBar>(*this);
-        m_urlBar = std::make_unique<URLBar>(webPanes(), *m_urlBarHost);
+        m_urlBar = std::make_unique<URLBar>(webPanes(), device(), *m_urlBarHost);
     }
     return *m_urlBar;
 }

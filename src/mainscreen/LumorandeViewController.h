@@ -55,6 +55,7 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LibraryRecording.h"
+#include "mainscreen/MainScreenDevice.h"
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/Popovers.h"
@@ -183,6 +184,9 @@ public:
     const AdBannerSlot& adBannerSlot() const { return *m_adBannerSlot; }
     WebsitesStrip& websitesStrip() { return *m_websitesStrip; }
     const WebsitesStrip& websitesStrip() const { return *m_websitesStrip; }
+
+    // ---- How the device stands, as every feature that takes it asks (screen/ScreenDevice.h) ----
+    ScreenDevice& device() { return m_device; }
 
     // ---- Web panes, the current pane and navigation (browser/WebPanes.h) ----
     WebPanes& webPanes() { return *m_webPanes; }
@@ -492,6 +496,8 @@ private:
     void makePaneWebDelegate();
 
     InPageScripts m_inPageScripts;
+    // First: the features made below take it, and it asks the controller only when used.
+    MainScreenDevice m_device { *this };
     std::unique_ptr<platform::ActionRegistry> m_actionRegistry;
     // The screen in the roles the panes ask of it, which they hold by reference.
     std::unique_ptr<WebPanesAllRoles> m_webPanesHost;

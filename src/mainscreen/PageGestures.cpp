@@ -171,8 +171,9 @@ struct PageGestures::ElementsFound {
     bool isTalkable { false };
 };
 
-PageGestures::PageGestures(ScreenPanes& panes, const PageGesturesRoles& roles)
+PageGestures::PageGestures(ScreenPanes& panes, const ScreenDevice& device, const PageGesturesRoles& roles)
     : m_panes(panes),
+      m_device(device),
       m_roles(roles),
       m_lifetime(std::make_shared<char>())
 {
@@ -331,11 +332,10 @@ void PageGestures::showImageLinkMenu(const ElementsFound& found, Point panePoint
     m_roles.halo.setContextualSheetVisible(true);
     auto screen = m_roles.screen.mainView();
     Point at = panePoint;
-    if (!m_roles.screen.isPad() && screen) {
+    if (!m_device.isPad() && screen) {
         Size size = screen->frame().size;
-        m_locationTap = m_roles.screen.isLandscape()
-            ? Point { static_cast<float>(size.height * 0.5), static_cast<float>(size.width * 0.5 - 160) }
-            : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
+        m_locationTap = m_device.isLandscape() ? Point { static_cast<float>(size.height * 0.5), static_cast<float>(size.width * 0.5 - 160) }
+                                               : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
         at = m_locationTap;
     }
     m_roles.halo.openLinkMenu(at, LinkMenuItems { found.hasImage, found.hasPDF, found.isTalkable });
@@ -358,7 +358,7 @@ void PageGestures::touchScreenCoords(const Notification& notification)
     if (!point || !screen)
         return;
     Point p = *point;
-    if (m_roles.screen.isLandscape())
+    if (m_device.isLandscape())
         p.x += m_roles.screen.isLandscapeLeft() ? 52 : -52;
     else
         p.y += m_roles.screen.isUpsideDown() ? -52 : 52;

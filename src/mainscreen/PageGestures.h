@@ -11,6 +11,7 @@
 
 #include "browser/PaneWebDelegate.h"
 #include "mainscreen/PageGesturesRoles.h"
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/graphics/Geometry.h"
@@ -32,7 +33,7 @@ class WebView;
 
 class PageGestures : public PaneMenuRequests {
 public:
-    PageGestures(ScreenPanes& panes, const PageGesturesRoles& roles);
+    PageGestures(ScreenPanes& panes, const ScreenDevice& device, const PageGesturesRoles& roles);
     ~PageGestures() override;
     PageGestures(const PageGestures&) = delete;
     PageGestures& operator=(const PageGestures&) = delete;
@@ -110,6 +111,7 @@ private:
     void afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work);
 
     ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     PageGesturesRoles m_roles;
     platform::Point m_locationTap;
     platform::Point m_locationTapWeb;

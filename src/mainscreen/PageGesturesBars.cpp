@@ -184,11 +184,11 @@ void PageGestures::showButtonAnimation(View& view)
 
 void PageGestures::showGoogleLogoAnimation(View& logo)
 {
-    if (!m_roles.screen.isPad()) {
+    if (!m_device.isPad()) {
         if (PaneState* state = m_panes.pane(m_panes.currentPane()); state && state->views().browserView)
             state->views().browserView->addSubview(logo.sharedAs<View>());
     }
-    fadeAndDrop(logo, m_roles.screen.isPad() ? 3 : 50);
+    fadeAndDrop(logo, m_device.isPad() ? 3 : 50);
 }
 
 void PageGestures::URLSearchInputItemDownAnimation(View& view)

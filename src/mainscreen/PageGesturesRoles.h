@@ -22,7 +22,8 @@ class View;
 class WebView;
 }
 
-// The views the gestures attach to and look into, and how the screen is turned.
+// The views the gestures attach to and look into, and which way the screen is turned (the
+// device itself: ScreenDevice.h).
 class PageGesturesScreen {
 public:
     virtual ~PageGesturesScreen() = default;
@@ -32,9 +33,7 @@ public:
     virtual std::shared_ptr<platform::View> panesArea() = 0;
     virtual std::shared_ptr<platform::View> mainToolBar() { return nullptr; }
     virtual std::shared_ptr<platform::View> panesToolBar() { return nullptr; }
-    virtual bool isPad() const { return true; }
-    // Upright portrait unless told otherwise.
-    virtual bool isLandscape() const { return false; }
+    // Upright unless told otherwise.
     virtual bool isLandscapeLeft() const { return false; }
     virtual bool isUpsideDown() const { return false; }
 };

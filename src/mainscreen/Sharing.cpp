@@ -41,8 +41,9 @@ private:
     Sharing& m_sharing;
 };
 
-Sharing::Sharing(const ScreenPanes& panes, const SharingRoles& roles)
+Sharing::Sharing(const ScreenPanes& panes, const ScreenDevice& device, const SharingRoles& roles)
     : m_panes(panes),
+      m_device(device),
       m_roles(roles),
       m_mailReport(std::make_shared<MailReport>(*this))
 {
@@ -236,7 +237,7 @@ int Sharing::sharePagePane()
 
 void Sharing::facebookPostLink(const std::string& link, const std::string& text)
 {
-    if (!m_roles.notices.isDeviceConnected()) {
+    if (!m_device.isDeviceConnected()) {
         m_roles.notices.noNetworkAlert();
         return;
     }
@@ -266,7 +267,7 @@ void Sharing::facebookWebsite(int pane)
 
 void Sharing::facebookSelection()
 {
-    if (!m_roles.notices.isDeviceConnected()) {
+    if (!m_device.isDeviceConnected()) {
         m_roles.notices.noNetworkAlert();
         return;
     }
@@ -318,7 +319,7 @@ void Sharing::twitterWebsite(int pane)
 
 void Sharing::twitterSelection()
 {
-    if (!m_roles.notices.isDeviceConnected()) {
+    if (!m_device.isDeviceConnected()) {
         m_roles.notices.noNetworkAlert();
         return;
     }

@@ -7,6 +7,7 @@
 // needs of the rest of the screen comes through the roles of SharingRoles.h. Main thread only.
 
 #include "mainscreen/SharingRoles.h"
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenPanes.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ enum class MailComposeResult;
 
 class Sharing {
 public:
-    Sharing(const ScreenPanes& panes, const SharingRoles& roles);
+    Sharing(const ScreenPanes& panes, const ScreenDevice& device, const SharingRoles& roles);
     ~Sharing();
     Sharing(const Sharing&) = delete;
     Sharing& operator=(const Sharing&) = delete;
@@ -83,6 +84,7 @@ private:
     void postToMicroblog(const std::string& address);
 
     const ScreenPanes& m_panes;
+    const ScreenDevice& m_device;
     SharingRoles m_roles;
     bool m_isEditingMail { false };
     std::string m_yFrogSketchURL;

@@ -37,7 +37,6 @@ public:
     virtual ~SharingNotices() = default;
 
     virtual void showNotice(const std::string& text, double seconds) = 0;
-    virtual bool isDeviceConnected() const = 0;
     virtual void noNetworkAlert() = 0;
     virtual void showCurtain() { }
     virtual void hideCurtain() { }

@@ -53,7 +53,8 @@ struct AloneSheetCommands {
 
     testsupport::VirtualTime time;
     FakeCommandSheetRoles screen;
-    std::shared_ptr<CommandSheetActions> actions { std::make_shared<CommandSheetActions>(screen, CommandSheetRoles::playedBy(screen)) };
+    std::shared_ptr<CommandSheetActions> actions { std::make_shared<CommandSheetActions>(
+        screen, screen, CommandSheetRoles::playedBy(screen)) };
 };
 
 const std::vector<SheetRow> kDeleteRows = sheetrows::deleteConfirmation("Delete Scribel");

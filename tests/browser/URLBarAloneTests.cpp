@@ -50,7 +50,7 @@ struct AloneURLBar {
 
     testsupport::VirtualTime time;
     FakeURLBarHost host;
-    URLBar bar { host, host };
+    URLBar bar { host, host, host };
 };
 
 }

@@ -94,7 +94,7 @@ struct AloneRecording {
     FakeLauncherRoles launcherScreen { recordingLibraryName() };
     Launcher launcher { launcherScreen.roles() };
     FakeLibraryRecordingRoles roles;
-    LibraryRecording recording { roles, roles.roles(), launcher };
+    LibraryRecording recording { roles, roles, roles.roles(), launcher };
 };
 
 }

@@ -97,7 +97,7 @@ struct AloneGestures {
 
     testsupport::VirtualTime time;
     FakePageGesturesRoles roles;
-    PageGestures gestures { roles, roles.roles() };
+    PageGestures gestures { roles, roles, roles.roles() };
     int probes { 0 };
     std::function<void()> onFirstProbe;
 };

@@ -9,6 +9,7 @@
 #include "browser/InPageScripts.h"
 #include "browser/PaneState.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -26,7 +27,7 @@
 
 namespace testsupport {
 
-class FakeCommandSheetRoles final : public FakePanes, public CommandSheetAllRoles {
+class FakeCommandSheetRoles final : public FakePanes, public FakeDevice, public CommandSheetAllRoles {
 public:
     FakeCommandSheetRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -42,7 +43,6 @@ public:
     void sheetClosed() override { asked.emplace_back("sheetClosed"); }
     bool isPaintingSketch() const override { return paintingSketch; }
 
-    bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { asked.emplace_back("noNetworkAlert"); }
     void tell(const std::string& text, double) override { asked.push_back("tell " + text); }
     void hideCortain() override { asked.emplace_back("hideCortain"); }
@@ -90,7 +90,6 @@ public:
     InPageScripts scripts;
     SheetPressedElements pressed;
     bool paintingSketch { false };
-    bool connected { true };
     bool hasTextView { true };
     std::string text;
     bool maximized { false };

@@ -10,6 +10,7 @@
 #include "browser/PaneState.h"
 #include "browser/WebViewAdditions.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -28,7 +29,7 @@
 
 namespace testsupport {
 
-class FakeFindOnPageHost final : public FakePanes, public FindOnPageHost {
+class FakeFindOnPageHost final : public FakePanes, public FakeDevice, public FindOnPageHost {
 public:
     // The script find on page sends to count a keyword's matches.
     static std::string countScript(const std::string& keyword) { return "JSL.setKW(" + browser::scriptStringLiteral(keyword) + ");"; }
@@ -55,7 +56,6 @@ public:
         }
     }
 
-    bool isPad() const override { return pad; }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
     const std::string& utilitiesScript() const override { return utilities; }
     void endFindTyping() override { ++typingEnded; }
@@ -71,7 +71,6 @@ public:
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
     std::map<std::string, std::string> counts;
-    bool pad { true };
     std::string utilities { "/* the find library */" };
     std::vector<std::string> notices;
     int typingEnded { 0 };

@@ -10,6 +10,7 @@
 #include "browser/LookUps.h"
 #include "mainscreen/HaloRoles.h"
 #include "speech/ReadAloud.h"
+#include "support/FakeDevice.h"
 #include "support/FakePanes.h"
 #include "support/FakeReadAloudRoles.h"
 
@@ -150,7 +151,6 @@ public:
     explicit FakeHaloLookUpsHost(std::string& selection) : m_selection(selection) { }
     std::string selectedWebText() const override { return m_selection; }
     void clearSelectedWebText() override { m_selection.clear(); }
-    bool isDeviceConnected() const override { return true; }
     void noNetworkAlert() override { }
     std::string readAloudLanguage() const override { return "EnglishUs"; }
     bool isEditingDocument() const override { return false; }
@@ -190,7 +190,7 @@ public:
     {
         auto lookUpsScreen = std::make_unique<FakeHaloLookUpsHost>(selection);
         lookUpsHost = lookUpsScreen.get();
-        looking = std::make_unique<LookUps>(lookUpsPanes, std::move(lookUpsScreen));
+        looking = std::make_unique<LookUps>(lookUpsPanes, lookUpsDevice, std::move(lookUpsScreen));
     }
     ReadAloud& readAloud() override { return *speech; }
     LookUps& lookUps() override { return *looking; }
@@ -202,6 +202,7 @@ public:
     FakeHaloLookUpsHost* lookUpsHost { nullptr };
     // The look-ups' panes, pane 1 the current one.
     FakePanes lookUpsPanes;
+    FakeDevice lookUpsDevice;
     std::unique_ptr<LookUps> looking;
 };
 

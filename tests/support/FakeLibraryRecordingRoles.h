@@ -12,6 +12,7 @@
 #include "browser/PaneState.h"
 #include "utilities/FileHelper.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -29,7 +30,7 @@ class DbManager;
 
 namespace testsupport {
 
-class FakeLibraryRecordingRoles final : public FakePanes, public LibraryRecordingAllRoles {
+class FakeLibraryRecordingRoles final : public FakePanes, public FakeDevice, public LibraryRecordingAllRoles {
 public:
     FakeLibraryRecordingRoles()
         : world(platform::headless::WebViewWorld::create()),
@@ -54,8 +55,6 @@ public:
 
     std::shared_ptr<platform::View> screenView() override { return screen; }
     std::shared_ptr<platform::View> panesView() override { return panesArea; }
-    bool isPad() const override { return true; }
-    bool isLandscape() const override { return false; }
     bool isSavingSession() const override { return savingSession; }
     void hideCurtain() override { heard("hideCurtain"); }
 

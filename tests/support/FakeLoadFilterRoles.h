@@ -10,6 +10,7 @@
 #include "browser/LoadFilter.h"
 #include "browser/PaneState.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -34,6 +35,7 @@
 namespace testsupport {
 
 class FakeLoadFilterRoles final : public FakePanes,
+                                  public FakeDevice,
                                   public LoadFilterPanes,
                                   public LoadFilterBars,
                                   public LoadFilterAttention,
@@ -131,7 +133,6 @@ public:
     bool isPreviewingDocument() const override { return previewing; }
     void endDocumentPreview() override { previewing = false; }
 
-    bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { ++noNetworkAlerts; }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
     void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override
@@ -169,7 +170,6 @@ public:
     bool haloMenuVisible { false };
     bool editingMail { false };
     bool previewing { false };
-    bool connected { true };
     bool commandsTaken { true };
     std::array<bool, 3> feedMode {};
     std::array<bool, 3> readerMode {};

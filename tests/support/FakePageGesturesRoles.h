@@ -10,6 +10,7 @@
 
 #include "browser/PaneState.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -28,7 +29,7 @@
 
 namespace testsupport {
 
-class FakePageGesturesRoles final : public FakePanes, public PageGesturesAllRoles {
+class FakePageGesturesRoles final : public FakePanes, public FakeDevice, public PageGesturesAllRoles {
 public:
     // The link and picture menu as the halo was asked to open it.
     struct LinkMenu {
@@ -67,8 +68,6 @@ public:
 
     std::shared_ptr<platform::View> mainView() override { return screen; }
     std::shared_ptr<platform::View> panesArea() override { return area; }
-    bool isPad() const override { return pad; }
-    bool isLandscape() const override { return landscape; }
     bool isLandscapeLeft() const override { return landscapeLeft; }
     bool isUpsideDown() const override { return upsideDown; }
 
@@ -140,8 +139,6 @@ public:
     std::shared_ptr<platform::View> area;
     std::shared_ptr<platform::TextView> document { std::make_shared<platform::TextView>(platform::Rect(0, 500, 768, 400)) };
 
-    bool pad { true };
-    bool landscape { false };
     bool landscapeLeft { false };
     bool upsideDown { false };
     std::array<bool, 3> feedShown {};

@@ -8,6 +8,7 @@
 
 #include "mainscreen/SharingRoles.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePanes.h"
 
 #include "platform/services/MailComposeViewController.h"
@@ -21,7 +22,7 @@
 
 namespace testsupport {
 
-class FakeSharingRoles final : public FakePanes, public SharingAllRoles {
+class FakeSharingRoles final : public FakePanes, public FakeDevice, public SharingAllRoles {
 public:
     // The pane's page: its title and loaded address, which is its link too.
     void showPage(int number, std::string title, std::string address)
@@ -43,7 +44,6 @@ public:
     void relayOutPanes() override { ++relayOuts; }
 
     void showNotice(const std::string& text, double) override { notices.push_back(text); }
-    bool isDeviceConnected() const override { return connected; }
     void noNetworkAlert() override { ++noNetworkAlerts; }
     void showCurtain() override { curtain = true; }
     void hideCurtain() override { curtain = false; }
@@ -95,7 +95,6 @@ public:
     std::array<std::string, 3> addresses;
     std::array<bool, 3> readerShown {};
     std::optional<std::string> addressBar;
-    bool connected { true };
     bool editingDocument { false };
     bool documentMaximized { false };
     std::string docTitle;

@@ -10,6 +10,7 @@
 #include "browser/PaneState.h"
 #include "browser/URLBar.h"
 
+#include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -32,7 +33,7 @@
 
 namespace testsupport {
 
-class FakeURLBarHost final : public FakePanes, public URLBarHost {
+class FakeURLBarHost final : public FakePanes, public FakeDevice, public URLBarHost {
 public:
     FakeURLBarHost() : world(platform::headless::WebViewWorld::create())
     {
@@ -46,8 +47,6 @@ public:
     }
 
     void setCurrentPane(int number) override { current = number; }
-    bool isPad() const override { return pad; }
-    bool isLandscape() const override { return landscape; }
     double screenWidth() const override { return width; }
     void beginAddressTyping() override { typing = true; }
     void endAddressTyping() override { typing = false; }
@@ -92,8 +91,6 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    bool pad { true };
-    bool landscape { false };
     double width { 768 };
     bool typing { false };
     bool launcherTyping { false };
