@@ -22,9 +22,10 @@
 
 using namespace platform;
 
-Halo::Halo(const ScreenPanes& panes, HaloRoles roles, std::shared_ptr<void> rolePlayer)
+Halo::Halo(const ScreenPanes& panes, const ScreenDevice& device, HaloRoles roles, std::shared_ptr<void> rolePlayer)
     : m_rolePlayer(std::move(rolePlayer)),
       m_panes(panes),
+      m_device(device),
       m_roles(roles),
       m_commands(featureCommands())
 {
@@ -153,7 +154,7 @@ constexpr const char* kAboutText
 
 void Halo::showAboutScreen()
 {
-    if (!m_roles.window.isPad()) {
+    if (!m_device.isPad()) {
         auto alert = AlertView::create("About Tellora", kAboutText, {}, "Close");
         alert->show();
         return;
@@ -163,7 +164,7 @@ void Halo::showAboutScreen()
     auto about = image ? std::make_shared<ImageView>(image) : ImageView::create();
     about->setAlpha(0);
     auto size = about->frame().size;
-    about->setFrame(Rect { Point { m_roles.window.isLandscape() ? 250.0 : 125.0, 0 }, size });
+    about->setFrame(Rect { Point { m_device.isLandscape() ? 250.0 : 125.0, 0 }, size });
     m_aboutView = about;
     if (auto screen = m_roles.window.mainView())
         screen->addSubview(about);

@@ -220,8 +220,8 @@ std::vector<HaloCommand> Halo::featureCommands()
         { "copySketchKey", plain(roles.sketch, &HaloSketch::copySketch) },
         { "emailSketchKey", plain(roles.sketch, &HaloSketch::emailSketch) },
         { "loadSketchFromPhotosKey",
-            [roles](Context&) {
-                if (roles.window.isPad())
+            [this, roles](Context&) {
+                if (m_device.isPad())
                     roles.sketch.loadSketchFromPhotos();
             } },
         { "saveSketchInPhotosKey", plain(roles.sketch, &HaloSketch::saveSketchInPhotos) },

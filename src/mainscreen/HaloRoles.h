@@ -34,14 +34,11 @@ struct HaloPaneMenu {
     bool isTranslatable { false };
 };
 
-// The window the halo opens in, and what it tells the user.
+// The window the halo opens in, and what it tells the user (the device: ScreenDevice.h).
 class HaloWindow {
 public:
     virtual ~HaloWindow() = default;
     virtual std::shared_ptr<platform::View> mainView() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
-    virtual bool isDeviceConnected() const = 0;
     virtual bool isBooting() const { return false; }
     virtual void showCortain() { }
     virtual void hideCortain() { }

@@ -22,12 +22,12 @@ constexpr Point kTabletHaloCentre { 900, 20 };
 
 Point Halo::haloCentre() const
 {
-    if (m_roles.window.isPad())
+    if (m_device.isPad())
         return kTabletHaloCentre;
     // In landscape the device's unturned frame has width and height traded; ours is turned.
     auto screen = m_roles.window.mainView();
     Size size = screen ? screen->frame().size : Size {};
-    if (m_roles.window.isLandscape())
+    if (m_device.isLandscape())
         return { size.width / 2, size.height / 2 - 160 };
     return { size.width / 2, size.height / 2 };
 }
@@ -115,7 +115,7 @@ void Halo::didPressBrowserToolBar()
         m_menu->displayLumorandeScribelMenu(m_roles.controls.locationTap());
         return;
     }
-    if (!m_roles.window.isDeviceConnected()) {
+    if (!m_device.isDeviceConnected()) {
         m_roles.window.noNetworkAlert();
         return;
     }

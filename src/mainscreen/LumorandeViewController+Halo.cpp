@@ -61,9 +61,6 @@ public:
 
     // ---- The window ----
     std::shared_ptr<View> mainView() override { return m_c.view(); }
-    bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
-    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     bool isBooting() const override { return m_c.sessionLifeCycle().bootingLumorande(); }
     void showCortain() override { m_c.curtains().showCortain(); }
     void hideCortain() override { m_c.curtains().hideCortain(); }
@@ -289,7 +286,7 @@ private:
 std::unique_ptr<Halo> LumorandeViewController::makeHalo()
 {
     auto screen = std::make_shared<HaloScreen>(*this);
-    return std::make_unique<Halo>(webPanes(), HaloRoles::playedBy(*screen), screen);
+    return std::make_unique<Halo>(webPanes(), device(), HaloRoles::playedBy(*screen), screen);
 }
 
 void LumorandeViewController::showAboutScreen()

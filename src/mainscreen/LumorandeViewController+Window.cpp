@@ -329,7 +329,6 @@ public:
 
     std::shared_ptr<View> mainView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
-    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     DbManager* library() override { return c.dbManager.get(); }
     void hideDocumentWindow() override
     {
@@ -369,5 +368,5 @@ private:
 
 std::unique_ptr<WebsitesStrip> LumorandeViewController::makeWebsitesStrip()
 {
-    return std::make_unique<WebsitesStrip>(std::make_unique<ScreenForWebsitesStrip>(*this));
+    return std::make_unique<WebsitesStrip>(device(), std::make_unique<ScreenForWebsitesStrip>(*this));
 }

@@ -26,7 +26,10 @@ constexpr const char* kRemoveIconSelector = "removeIcon";
 constexpr double kIconStay = 4.0;
 }
 
-WebsitesStrip::WebsitesStrip(std::unique_ptr<WebsitesStripHost> host) : m_host(std::move(host)), m_lifetime(std::make_shared<char>())
+WebsitesStrip::WebsitesStrip(const ScreenDevice& device, std::unique_ptr<WebsitesStripHost> host)
+    : m_device(device),
+      m_host(std::move(host)),
+      m_lifetime(std::make_shared<char>())
 {
 }
 
@@ -67,7 +70,7 @@ void WebsitesStrip::slidePanesAway(Direction direction)
     auto main = m_host->mainView();
     if (!root || !main)
         return;
-    const bool landscape = m_host->isLandscape();
+    const bool landscape = m_device.isLandscape();
     std::shared_ptr<Image> picture = ViewRenderer::renderImage(*root);
     if (picture) {
         const double across = std::max(landscape ? 1024.0 : 768.0, root->bounds().size.width);

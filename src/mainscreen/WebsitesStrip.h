@@ -8,6 +8,8 @@
 // for a few seconds. What it needs of the rest of the screen comes through
 // WebsitesStripHost. Main thread only.
 
+#include "screen/ScreenDevice.h"
+
 #include <memory>
 #include <string>
 
@@ -24,7 +26,6 @@ public:
 
     virtual std::shared_ptr<platform::View> mainView() = 0;
     virtual std::shared_ptr<platform::View> panesView() = 0;
-    virtual bool isLandscape() const = 0;
     virtual DbManager* library() = 0;
     // The record opens in pane 1, which the document window would cover: it goes.
     virtual void hideDocumentWindow() = 0;
@@ -43,7 +44,7 @@ public:
 
 class WebsitesStrip {
 public:
-    explicit WebsitesStrip(std::unique_ptr<WebsitesStripHost> host);
+    WebsitesStrip(const ScreenDevice& device, std::unique_ptr<WebsitesStripHost> host);
     ~WebsitesStrip();
     WebsitesStrip(const WebsitesStrip&) = delete;
     WebsitesStrip& operator=(const WebsitesStrip&) = delete;
@@ -67,6 +68,7 @@ private:
     void slidePanesAway(Direction direction);
     void openNeighbour(Direction direction);
 
+    const ScreenDevice& m_device;
     std::unique_ptr<WebsitesStripHost> m_host;
     int m_position { 0 };
     std::shared_ptr<platform::View> m_previewIcon;

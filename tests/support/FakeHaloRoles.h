@@ -43,22 +43,17 @@ private:
     std::string m_role;
 };
 
-class FakeHaloWindow final : public HaloWindow, FakeHaloRole {
+// The window, and the device it stands in (a tablet, turned to landscape).
+class FakeHaloWindow final : public HaloWindow, public FakeDevice, FakeHaloRole {
 public:
-    explicit FakeHaloWindow(HaloCallLog& log) : FakeHaloRole(log, "window") { }
+    explicit FakeHaloWindow(HaloCallLog& log) : FakeHaloRole(log, "window") { landscape = true; }
     std::shared_ptr<platform::View> mainView() override { return view; }
-    bool isPad() const override { return pad; }
-    bool isLandscape() const override { return landscape; }
-    bool isDeviceConnected() const override { return connected; }
     bool isBooting() const override { return booting; }
     void showCortain() override { heard("showCortain"); }
     void noNetworkAlert() override { heard("noNetworkAlert"); }
     void tell(const std::string& text, double seconds) override { notices.emplace_back(text, seconds); }
 
     std::shared_ptr<platform::View> view { std::make_shared<platform::View>(platform::Rect(0, 0, 1024, 768)) };
-    bool pad { true };
-    bool landscape { true };
-    bool connected { true };
     bool booting { false };
     // Each notice with the seconds it stays up.
     std::vector<std::pair<std::string, double>> notices;
