@@ -9,6 +9,7 @@
 
 #include "browser/CommandSheetRoles.h"
 #include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/ui/ActionSheet.h"
@@ -125,8 +126,8 @@ private:
 class CommandSheetActions final : public std::enable_shared_from_this<CommandSheetActions> {
 public:
     // `rolePlayer` keeps the object playing the roles alive as long as the commands.
-    CommandSheetActions(
-        ScreenPanes& panes, const ScreenDevice& device, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer = nullptr);
+    CommandSheetActions(ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, const CommandSheetRoles& roles,
+        std::shared_ptr<void> rolePlayer = nullptr);
     ~CommandSheetActions();
     CommandSheetActions(const CommandSheetActions&) = delete;
     CommandSheetActions& operator=(const CommandSheetActions&) = delete;
@@ -150,6 +151,7 @@ private:
     std::shared_ptr<void> m_rolePlayer;
     ScreenPanes& m_panes;
     const ScreenDevice& m_device;
+    ScreenNotices& m_notices;
     CommandSheetRoles m_roles;
     std::vector<std::shared_ptr<BodyDownload>> m_pictureFetches;
 };

@@ -60,11 +60,12 @@ struct CommandSheetActions::Action {
     void (*run)(CommandSheetActions&, const SheetPressedElements&);
 };
 
-CommandSheetActions::CommandSheetActions(
-    ScreenPanes& panes, const ScreenDevice& device, const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
+CommandSheetActions::CommandSheetActions(ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices,
+    const CommandSheetRoles& roles, std::shared_ptr<void> rolePlayer)
     : m_rolePlayer(std::move(rolePlayer)),
       m_panes(panes),
       m_device(device),
+      m_notices(notices),
       m_roles(roles)
 {
 }
@@ -101,7 +102,7 @@ void CommandSheetActions::setWallpaper(const std::shared_ptr<Image>& picture)
     }
     if (!background) {
         // The old background stays; the user learns why nothing changed.
-        m_roles.window.tell(browser::kPictureNotDownloadedNotice, 5.0);
+        m_notices.tell(browser::kPictureNotDownloadedNotice, 5.0);
         return;
     }
     m_roles.launcher.setLauncherBackground(background);
@@ -162,13 +163,13 @@ void CommandSheetActions::run(const CommandSheet& sheet, int index)
             a.withPicture(pressed, [](Actions& self, const Pressed&, const std::shared_ptr<Image>& image) {
                 browser::saveFetchedPicture(image, self.weak_from_this(), [&self](const std::string& notice) {
                     // Told only while the actions live (the guard).
-                    self.m_roles.window.tell(notice, kPictureNoticeTime);
+                    self.m_notices.tell(notice, kPictureNoticeTime);
                 });
             });
         } },
         { SheetCommand::CopyPicture, true, true, [](Actions& a, const Pressed& pressed) {
             a.withPicture(pressed, [](Actions& self, const Pressed& held, const std::shared_ptr<Image>& image) {
-                self.m_roles.window.tell(browser::copyFetchedPicture(image, held.imgSrc), kPictureNoticeTime);
+                self.m_notices.tell(browser::copyFetchedPicture(image, held.imgSrc), kPictureNoticeTime);
             });
         } },
         { SheetCommand::LauncherWallpaper, true, false, [](Actions& a, const Pressed& pressed) {
@@ -206,7 +207,7 @@ void CommandSheetActions::run(const CommandSheet& sheet, int index)
             m_roles.window.hideCortain();
         // The rows that need the network stop here when it is gone; the sheet flag stays.
         if (action->needsNetwork && !m_device.isDeviceConnected()) {
-            m_roles.window.noNetworkAlert();
+            m_notices.noNetworkAlert();
             return;
         }
         action->run(*this, m_roles.press.pressedElements());

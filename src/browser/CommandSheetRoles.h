@@ -35,13 +35,10 @@ public:
     virtual bool isPaintingSketch() const { return false; }
 };
 
-// The window the sheet is over, and what it tells the person.
+// The window the sheet is over (what it tells the person: ScreenNotices.h).
 class CommandSheetWindow {
 public:
     virtual ~CommandSheetWindow() = default;
-    virtual void noNetworkAlert() = 0;
-    // A pop-up notification under the alert title.
-    virtual void tell(const std::string& text, double seconds) = 0;
     virtual void hideCortain() { }
 };
 

@@ -55,9 +55,10 @@ bool isPaneNumber(int pane)
 
 }
 
-FindOnPage::FindOnPage(ScreenPanes& panes, const ScreenDevice& device, FindOnPageHost& host)
+FindOnPage::FindOnPage(ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, FindOnPageHost& host)
     : m_panes(panes),
       m_device(device),
+      m_notices(notices),
       m_host(host)
 {
     for (int pane = 1; pane <= 3; ++pane) {
@@ -122,12 +123,12 @@ void FindOnPage::showFound(int number, const std::string& answer)
     const int count = browser::integerValue(m_nTotalResults[index]);
     if (count == 0) {
         if (m_device.isPad())
-            m_host.notify(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
+            m_notices.notify(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
         showFoundCount(format("0/%d", count));
         enableSteps(m_views.sharedControl, false);
         browser::evaluateLater(*state, "JSL.close();");
     } else if (count == kMostMatches) {
-        m_host.notify(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
+        m_notices.notify(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
         showFoundCount("+100");
     } else {
         showFoundCount(format("1/%d", count));

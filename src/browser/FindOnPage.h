@@ -12,6 +12,7 @@
 
 #include "browser/PaneEvents.h"
 #include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/foundation/Text.h"
@@ -40,8 +41,6 @@ public:
 
     // The bundle's utility script, which brings the find library into a page.
     virtual const std::string& utilitiesScript() const = 0;
-    // A brief notice; a screen without notices shows nothing.
-    virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
     // The find bar goes away: the curtain lifts and the screen stops waiting for typing.
     virtual void endFindTyping() { }
     // The panes were given back their places: the screen lays their pages out again.
@@ -59,7 +58,7 @@ public:
 
 class FindOnPage final : public platform::TextFieldDelegate, public PaneObserver, public std::enable_shared_from_this<FindOnPage> {
 public:
-    FindOnPage(ScreenPanes& panes, const ScreenDevice& device, FindOnPageHost& host);
+    FindOnPage(ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, FindOnPageHost& host);
     ~FindOnPage();
     FindOnPage(const FindOnPage&) = delete;
     FindOnPage& operator=(const FindOnPage&) = delete;
@@ -154,6 +153,7 @@ private:
 
     ScreenPanes& m_panes;
     const ScreenDevice& m_device;
+    ScreenNotices& m_notices;
     FindOnPageHost& m_host;
     Views m_views;
     std::array<int, 3> m_resultsIndex {};

@@ -45,9 +45,10 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
 
 }
 
-LoadFilter::LoadFilter(ScreenPanes& panes, const ScreenDevice& device, const LoadFilterRoles& roles)
+LoadFilter::LoadFilter(ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, const LoadFilterRoles& roles)
     : m_panes(panes),
       m_device(device),
+      m_notices(notices),
       m_roles(roles)
 {
     for (int pane = 1; pane <= 3; ++pane) {
@@ -361,7 +362,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         return;
     case -1202:
         // Never accepted: the person is told why the page stays away.
-        m_roles.notices.notify(kUntrustedCertificateTitle, kUntrustedCertificateText, kUntrustedCertificateNoticeTime);
+        m_notices.notify(kUntrustedCertificateTitle, kUntrustedCertificateText, kUntrustedCertificateNoticeTime);
         if (state)
             browser::showResting(*state, number);
         return;
@@ -420,7 +421,7 @@ void LoadFilter::pageHostNotFound(int number, const std::string& address)
     unfound.clear();
     browser::showResting(state, number);
     browser::setHidden(state.views().logoGoogle, true);
-    m_roles.notices.notify(
+    m_notices.notify(
         browser::paneNoticeTitle(number), format("The page could not be opened: %@ cannot be found.", host), kUnfoundHostNoticeTime);
 }
 

@@ -13,6 +13,7 @@
 #include "browser/PaneEvents.h"
 #include "browser/PaneWebDelegate.h"
 #include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include <array>
@@ -44,7 +45,7 @@ using Verdict = std::optional<bool>;
 
 class LoadFilter final : public PaneLoadEvents, public PaneObserver, public std::enable_shared_from_this<LoadFilter> {
 public:
-    LoadFilter(ScreenPanes& panes, const ScreenDevice& device, const LoadFilterRoles& roles);
+    LoadFilter(ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, const LoadFilterRoles& roles);
     ~LoadFilter() override;
     LoadFilter(const LoadFilter&) = delete;
     LoadFilter& operator=(const LoadFilter&) = delete;
@@ -109,6 +110,7 @@ private:
 
     ScreenPanes& m_panes;
     const ScreenDevice& m_device;
+    ScreenNotices& m_notices;
     LoadFilterRoles m_roles;
     // Link clicks get their own handling only while this is set; the first request that
     // passes the filter's bookkeeping sets it.

@@ -138,7 +138,7 @@ Verdict LoadFilter::followClickedLink(const Load& load)
     hidePageButtons();
     if (!m_device.isDeviceConnected()) {
         // Offline: the alert, and the page stays as it is.
-        m_roles.notices.noNetworkAlert();
+        m_notices.noNetworkAlert();
         return false;
     }
     m_linkClickArmed = false;

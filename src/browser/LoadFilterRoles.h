@@ -76,13 +76,11 @@ public:
     virtual void hideFrontalWhiteCortain() { }
 };
 
-// What the person is told, and the mails a page's links write.
+// The mails a page's links write (what the person is told: ScreenNotices.h).
 class LoadFilterNotices {
 public:
     virtual ~LoadFilterNotices() = default;
 
-    virtual void noNetworkAlert() = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
     // The composer gets the screen as its delegate and comes up over it.
     virtual void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
 };

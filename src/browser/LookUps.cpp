@@ -48,9 +48,10 @@ std::optional<net::URLRequest> lookUpRequest(const std::string& address)
 
 }
 
-LookUps::LookUps(const ScreenPanes& panes, const ScreenDevice& device, std::unique_ptr<LookUpsHost> host)
+LookUps::LookUps(const ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, std::unique_ptr<LookUpsHost> host)
     : m_panes(panes),
       m_device(device),
+      m_notices(notices),
       m_host(std::move(host))
 {
 }
@@ -61,7 +62,7 @@ void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFor
 {
     const std::string selection = m_host->selectedWebText();
     if (!m_device.isDeviceConnected()) {
-        m_host->noNetworkAlert();
+        m_notices.noNetworkAlert();
         return;
     }
 

@@ -8,6 +8,7 @@
 // look up: the service's own site opens in pane 3 instead. Main thread only.
 
 #include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/net/URLRequest.h"
@@ -23,7 +24,6 @@ public:
 
     virtual std::string selectedWebText() const = 0;
     virtual void clearSelectedWebText() = 0;
-    virtual void noNetworkAlert() = 0;
     // The reading language, which chooses some of the sites.
     virtual std::string readAloudLanguage() const = 0;
 
@@ -43,7 +43,7 @@ public:
 
 class LookUps {
 public:
-    LookUps(const ScreenPanes& panes, const ScreenDevice& device, std::unique_ptr<LookUpsHost> host);
+    LookUps(const ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, std::unique_ptr<LookUpsHost> host);
     ~LookUps();
     LookUps(const LookUps&) = delete;
     LookUps& operator=(const LookUps&) = delete;
@@ -70,6 +70,7 @@ public:
 private:
     const ScreenPanes& m_panes;
     const ScreenDevice& m_device;
+    ScreenNotices& m_notices;
     std::unique_ptr<LookUpsHost> m_host;
     std::string m_searchEngineSiteURL;
     std::string m_encyclopediaSiteURL;

@@ -35,7 +35,10 @@ void stopSpinner(PaneState& pane)
 
 }
 
-PageCommands::PageCommands(ScreenPanes& panes, const PageCommandsRoles& roles) : m_panes(panes), m_roles(roles)
+PageCommands::PageCommands(ScreenPanes& panes, ScreenNotices& notices, const PageCommandsRoles& roles)
+    : m_panes(panes),
+      m_notices(notices),
+      m_roles(roles)
 {
 }
 
@@ -120,7 +123,7 @@ bool PageCommands::processURL(const std::string& urlText)
         // relation counts as none) says so, where a tap on it would otherwise do nothing.
         if (command.kind == PageCommandKind::FeedItemDetail) {
             const int current = m_panes.currentPane();
-            m_roles.notices.notify(current >= 1 && current <= 3 ? browser::paneNoticeTitle(current) : std::string("Tellora Alert"),
+            m_notices.notify(current >= 1 && current <= 3 ? browser::paneNoticeTitle(current) : std::string(ScreenNotices::kTellTitle),
                 "This feed entry gives no web address to open.", 5.0);
         }
         return answer;

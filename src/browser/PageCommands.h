@@ -13,6 +13,7 @@
 #include "browser/PageCommandGate.h"
 #include "browser/PageCommandsRoles.h"
 #include "browser/PaneWebDelegate.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include <array>
@@ -21,7 +22,7 @@
 
 class PageCommands final : public PaneScriptMessages {
 public:
-    PageCommands(ScreenPanes& panes, const PageCommandsRoles& roles);
+    PageCommands(ScreenPanes& panes, ScreenNotices& notices, const PageCommandsRoles& roles);
     PageCommands(const PageCommands&) = delete;
     PageCommands& operator=(const PageCommands&) = delete;
 
@@ -53,6 +54,7 @@ private:
     void prepareForLoad(PaneState& pane, const std::string& address);
 
     ScreenPanes& m_panes;
+    ScreenNotices& m_notices;
     PageCommandsRoles m_roles;
     // Index 0 is pane 1.
     std::array<browser::PageCommandGate, 3> m_gates;

@@ -89,12 +89,10 @@ public:
     virtual void hideAvatar() = 0;
 };
 
-// What the person sees beside the pages; a screen without notices shows nothing.
+// What runs beside the pages (the notices: ScreenNotices.h).
 class PageCommandsNotices {
 public:
     virtual ~PageCommandsNotices() = default;
-    // A brief notice.
-    virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
     virtual void startMemoryMonitor() { }
 };
 

@@ -22,10 +22,11 @@
 
 using namespace platform;
 
-Halo::Halo(const ScreenPanes& panes, const ScreenDevice& device, HaloRoles roles, std::shared_ptr<void> rolePlayer)
+Halo::Halo(const ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, HaloRoles roles, std::shared_ptr<void> rolePlayer)
     : m_rolePlayer(std::move(rolePlayer)),
       m_panes(panes),
       m_device(device),
+      m_notices(notices),
       m_roles(roles),
       m_commands(featureCommands())
 {

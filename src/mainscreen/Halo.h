@@ -18,6 +18,7 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/HaloRoles.h"
 #include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include "platform/foundation/Value.h"
@@ -65,7 +66,8 @@ struct HaloWebTags {
 class Halo final : public HaloMenuViewControllerDelegate {
 public:
     // `rolePlayer`, when given, is the object playing the roles: the halo keeps it.
-    Halo(const ScreenPanes& panes, const ScreenDevice& device, HaloRoles roles, std::shared_ptr<void> rolePlayer = nullptr);
+    Halo(const ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, HaloRoles roles,
+        std::shared_ptr<void> rolePlayer = nullptr);
     ~Halo() override;
     Halo(const Halo&) = delete;
     Halo& operator=(const Halo&) = delete;
@@ -161,6 +163,7 @@ private:
     std::shared_ptr<void> m_rolePlayer;
     const ScreenPanes& m_panes;
     const ScreenDevice& m_device;
+    ScreenNotices& m_notices;
     HaloRoles m_roles;
     std::vector<HaloCommand> m_commands;
     std::shared_ptr<HaloMenuViewController> m_menu;

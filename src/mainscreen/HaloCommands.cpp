@@ -78,7 +78,8 @@ std::vector<HaloCommand> Halo::featureCommands()
     auto speaking
         = [roles](void (ReadAloud::*operation)()) { return [roles, operation](Context&) { (roles.features.readAloud().*operation)(); }; };
     auto setSpeed = [roles](Context& context) { roles.features.readAloud().setTTSSpeedFromHaloKey(context.key); };
-    auto notify = [roles](const char* text) { roles.window.tell(text, kHaloNotificationTime); };
+    ScreenNotices* notices = &m_notices;
+    auto notify = [notices](const char* text) { notices->tell(text, kHaloNotificationTime); };
 
     return {
         { "talkKey", speaking(&ReadAloud::talkContextMenu) },
@@ -177,17 +178,17 @@ std::vector<HaloCommand> Halo::featureCommands()
                     roles.browserTools.openLinkInAnotherPane(context.href);
             } },
         { "saveImageKey",
-            [this, roles](Context& context) {
+            [this, notices](Context& context) {
                 // The notice says what happened: saved, or why not.
-                withHeldPicture(context, [roles, alive = std::weak_ptr<const void>(m_lifetime)](const std::shared_ptr<Image>& image) {
+                withHeldPicture(context, [notices, alive = std::weak_ptr<const void>(m_lifetime)](const std::shared_ptr<Image>& image) {
                     browser::saveFetchedPicture(
-                        image, alive, [roles](const std::string& notice) { roles.window.tell(notice, kHaloNotificationTime); });
+                        image, alive, [notices](const std::string& notice) { notices->tell(notice, kHaloNotificationTime); });
                 });
             } },
         { "copyImageKey",
-            [this, roles](Context& context) {
-                withHeldPicture(context, [roles, address = context.imgSrc](const std::shared_ptr<Image>& image) {
-                    roles.window.tell(browser::copyFetchedPicture(image, address), kHaloNotificationTime);
+            [this, notices](Context& context) {
+                withHeldPicture(context, [notices, address = context.imgSrc](const std::shared_ptr<Image>& image) {
+                    notices->tell(browser::copyFetchedPicture(image, address), kHaloNotificationTime);
                 });
             } },
         { "copyLinkKey",

@@ -121,5 +121,5 @@ void Halo::saveReadingSettings()
     defaults.set("TTSSpeed", readAloud.TTSSpeed());
     defaults.set("AVATAR_VOICE1", readAloud.voiceName());
     defaults.set("FIRST_LANGUAGE_TRANS", m_roles.translation.firstTranslationLanguage());
-    m_roles.window.tell(format("TTS Read Aloud language changed to %@", readAloud.TTSLang()), kReadingSettingsNotificationTime);
+    m_notices.tell(format("TTS Read Aloud language changed to %@", readAloud.TTSLang()), kReadingSettingsNotificationTime);
 }

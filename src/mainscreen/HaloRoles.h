@@ -34,7 +34,7 @@ struct HaloPaneMenu {
     bool isTranslatable { false };
 };
 
-// The window the halo opens in, and what it tells the user (the device: ScreenDevice.h).
+// The window the halo opens in (the device and the notices: ScreenDevice.h, ScreenNotices.h).
 class HaloWindow {
 public:
     virtual ~HaloWindow() = default;
@@ -42,9 +42,6 @@ public:
     virtual bool isBooting() const { return false; }
     virtual void showCortain() { }
     virtual void hideCortain() { }
-    virtual void noNetworkAlert() = 0;
-    // A pop-up notification under the alert title.
-    virtual void tell(const std::string& text, double seconds) = 0;
 };
 
 // Where a halo is asked from: the control pressed, the touch, the keyboard.

@@ -55,7 +55,7 @@ void Halo::didPressHaloMenuButton(Button& sender)
     case HaloSender::DocumentReadAloud:
         // The read needs the speech service, not the network: the local one answers offline.
         if (!m_roles.features.readAloud().reachesSpeechService()) {
-            m_roles.window.noNetworkAlert();
+            m_notices.noNetworkAlert();
             return;
         }
         m_roles.controls.disablePageReadAloudButton();
@@ -77,7 +77,7 @@ void Halo::didPressHaloMenuButton(Button& sender)
         // The page is already shown (an offline read-later copy too); only the speech
         // service is asked.
         if (!m_roles.features.readAloud().reachesSpeechService()) {
-            m_roles.window.noNetworkAlert();
+            m_notices.noNetworkAlert();
             return;
         }
         m_roles.controls.disablePageReadAloudButton();
@@ -97,7 +97,7 @@ void Halo::didPressHaloMenuButton(Button& sender)
         m_roles.panes.showSelectedTab(1);
         // The extensions button opens no halo; on the desktop it says what it did.
         if (m_roles.controls.senderKind(sender) == HaloSender::Extensions)
-            m_roles.window.tell("Pane 1 is the current pane", 2.0);
+            m_notices.tell("Pane 1 is the current pane", 2.0);
         break;
     }
     m_roles.document.endDocumentTyping();
@@ -116,7 +116,7 @@ void Halo::didPressBrowserToolBar()
         return;
     }
     if (!m_device.isDeviceConnected()) {
-        m_roles.window.noNetworkAlert();
+        m_notices.noNetworkAlert();
         return;
     }
     auto current = m_roles.panes.currentPaneMenu();

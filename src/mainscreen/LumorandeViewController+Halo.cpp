@@ -64,11 +64,6 @@ public:
     bool isBooting() const override { return m_c.sessionLifeCycle().bootingLumorande(); }
     void showCortain() override { m_c.curtains().showCortain(); }
     void hideCortain() override { m_c.curtains().hideCortain(); }
-    void noNetworkAlert() override { m_c.noNetworkAlert(); }
-    void tell(const std::string& text, double seconds) override
-    {
-        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
-    }
 
     // ---- The controls ----
     HaloSender senderKind(const Button& sender) const override
@@ -231,7 +226,6 @@ public:
     explicit SheetScreen(LumorandeViewController& controller) : m_c(controller) { }
 
     bool isPaintingSketch() const override { return m_c.sketch().isPaintingMode(); }
-    void noNetworkAlert() override { m_c.noNetworkAlert(""); }
     void hideCortain() override { m_c.curtains().hideCortain(); }
     SheetPressedElements pressedElements() const override
     {
@@ -239,10 +233,6 @@ public:
         return { std::move(tags.href), std::move(tags.text), std::move(tags.imgSrc) };
     }
     void sheetClosed() override { m_c.halo().setContextualSheetVisible(false); }
-    void tell(const std::string& text, double seconds) override
-    {
-        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
-    }
 
     void deletePendingDocument() override { m_c.launcher().didPressDeleteIconButton2(m_c.launcher().currentDeleteConfirmationButton()); }
     void setLauncherBackground(const std::shared_ptr<Image>& picture) override
@@ -286,7 +276,7 @@ private:
 std::unique_ptr<Halo> LumorandeViewController::makeHalo()
 {
     auto screen = std::make_shared<HaloScreen>(*this);
-    return std::make_unique<Halo>(webPanes(), device(), HaloRoles::playedBy(*screen), screen);
+    return std::make_unique<Halo>(webPanes(), device(), notices(), HaloRoles::playedBy(*screen), screen);
 }
 
 void LumorandeViewController::showAboutScreen()
@@ -302,7 +292,7 @@ void LumorandeViewController::didPressScribelContextTextMenu()
 std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()
 {
     auto screen = std::make_shared<SheetScreen>(*this);
-    return std::make_shared<CommandSheetActions>(webPanes(), device(), CommandSheetRoles::playedBy(*screen), screen);
+    return std::make_shared<CommandSheetActions>(webPanes(), device(), notices(), CommandSheetRoles::playedBy(*screen), screen);
 }
 
 // ======================================================================================
@@ -331,12 +321,6 @@ public:
     void dismissMailComposer(MailComposeViewController& composer) override { composer.dismissModalViewControllerAnimated(true); }
     void relayOutPanes() override { m_c.paneLayout().resizeWebViews(); }
 
-    void showNotice(const std::string& text, double seconds) override
-    {
-        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
-    }
-
-    void noNetworkAlert() override { m_c.noNetworkAlert(); }
     void showCurtain() override { m_c.curtains().showCortain(); }
     void hideCurtain() override { m_c.curtains().hideCortain(); }
 
@@ -428,7 +412,7 @@ void LumorandeViewController::makeSharing()
 {
     auto screen = std::make_shared<ControllerSharingHost>(*this);
     m_sharingScreen = screen;
-    m_sharing = std::make_unique<Sharing>(webPanes(), device(), screen->roles());
+    m_sharing = std::make_unique<Sharing>(webPanes(), device(), notices(), screen->roles());
 }
 
 // MARK: The panes' links

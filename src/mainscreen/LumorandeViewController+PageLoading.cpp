@@ -62,11 +62,6 @@ public:
     void endDocumentPreview() override { c.documentEditor().endPreviewing(); }
     void hideFrontalWhiteCortain() override { c.curtains().hideFrontalWhiteCortain(); }
 
-    void noNetworkAlert() override { c.noNetworkAlert(""); }
-    void notify(const std::string& title, const std::string& text, double seconds) override
-    {
-        c.popupToastNotification_desc_displaytime(title, text, seconds);
-    }
     void presentMailComposer(const std::shared_ptr<MailComposeViewController>& composer) override
     {
         c.sharing().takeReportOf(*composer);
@@ -102,7 +97,7 @@ void LumorandeViewController::makeLoadFilter()
 {
     auto screen = std::make_shared<ScreenForLoadFilter>(*this);
     m_loadFilterScreen = screen;
-    m_loadFilter = std::make_shared<LoadFilter>(webPanes(), device(), screen->roles());
+    m_loadFilter = std::make_shared<LoadFilter>(webPanes(), device(), notices(), screen->roles());
 }
 
 void LumorandeViewController::makePaneWebDelegate()
@@ -146,10 +141,6 @@ public:
     void translateAfterClean(int number) override { c.pageTranslator().translateAfterClean(number); }
     void translatePagesThatMustTranslate() override { c.pageTranslator().translatePagesThatMustTranslate(); }
     void translationFinished(int number) override { c.pageTranslator().tellTranslationFinished(number); }
-    void notify(const std::string& title, const std::string& text, double seconds) override
-    {
-        c.popupToastNotification_desc_displaytime(title, text, seconds);
-    }
     void addCurrentPageToLibrary() override { c.addNewIcon(); }
     void readAloud(int number) override { c.readAloudFeature().readAloud(number); }
     void startMemoryMonitor() override { c.memoryMonitor().start(); }
@@ -194,7 +185,7 @@ std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
 {
     auto screen = std::make_shared<ScreenForPageCommands>(*this);
     m_pageCommandsScreen = screen;
-    return std::make_unique<PageCommands>(webPanes(), screen->roles());
+    return std::make_unique<PageCommands>(webPanes(), notices(), screen->roles());
 }
 
 // ======================================================================================

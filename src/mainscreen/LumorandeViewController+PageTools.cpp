@@ -40,10 +40,6 @@ class ScreenForFinding final : public FindOnPageHost {
 public:
     explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
 
-    void notify(const std::string& title, const std::string& text, double seconds) override
-    {
-        c.popupToastNotification_desc_displaytime(title, text, seconds);
-    }
     const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
     void endFindTyping() override
     {
@@ -66,7 +62,7 @@ FindOnPage& LumorandeViewController::findOnPage()
 {
     if (!m_findOnPage) {
         m_findingHost = std::make_unique<ScreenForFinding>(*this);
-        m_findOnPage = std::make_shared<FindOnPage>(webPanes(), device(), *m_findingHost);
+        m_findOnPage = std::make_shared<FindOnPage>(webPanes(), device(), notices(), *m_findingHost);
     }
     return *m_findOnPage;
 }
@@ -251,7 +247,6 @@ public:
 
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void clearSelectedWebText() override { m_c.halo().clearSelectedWebText(); }
-    void noNetworkAlert() override { m_c.noNetworkAlert(""); }
     std::string readAloudLanguage() const override { return m_c.readAloudFeature().TTSLang(); }
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
@@ -304,7 +299,7 @@ std::unique_ptr<PageGestures> LumorandeViewController::makePageGestures()
 
 std::unique_ptr<LookUps> LumorandeViewController::makeLookUps()
 {
-    return std::make_unique<LookUps>(webPanes(), device(), std::make_unique<LookUpsScreen>(*this));
+    return std::make_unique<LookUps>(webPanes(), device(), notices(), std::make_unique<LookUpsScreen>(*this));
 }
 
 // MARK: Page gestures: the controller answers the menu's question as the responder; the web

@@ -40,18 +40,12 @@ void dismissShownPopover(std::shared_ptr<PVPopoverController> shown)
     platform::Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
 }
 
-// The screen as read-aloud sees it, its notices included (the device is the screen's one;
-// read-aloud is made before the web panes). The controller owns the feature and this host, so the reference never outlives the
-// controller.
-class ReadAloudScreen final : public ReadAloudAllRoles, public ScreenNotices {
+// The screen as read-aloud sees it (the device and the notices are the screen's own;
+// read-aloud is made before the web panes). The controller owns the feature and this
+// host, so the reference never outlives the controller.
+class ReadAloudScreen final : public ReadAloudAllRoles {
 public:
     explicit ReadAloudScreen(LumorandeViewController& controller) : m_c(controller) { }
-
-    void noNetworkAlert() override { m_c.noNetworkAlert(); }
-    void notify(const std::string& title, const std::string& text, double seconds) override
-    {
-        m_c.popupToastNotification_desc_displaytime(title, text, seconds);
-    }
 
     // Pressing either read-aloud button disabled the page's until a reading ends.
     void enableReadAloudButtons() override
@@ -141,7 +135,7 @@ private:
 std::shared_ptr<ReadAloud> LumorandeViewController::makeReadAloud()
 {
     auto screen = std::make_unique<ReadAloudScreen>(*this);
-    auto feature = ReadAloud::create(screen->roles(device(), *screen));
+    auto feature = ReadAloud::create(screen->roles(device(), notices()));
     m_readAloudHost = std::move(screen);
     return feature;
 }

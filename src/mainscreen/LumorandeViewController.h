@@ -56,6 +56,7 @@
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LibraryRecording.h"
 #include "mainscreen/MainScreenDevice.h"
+#include "mainscreen/MainScreenNotices.h"
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/Popovers.h"
@@ -169,7 +170,7 @@ class LumorandeViewController : public platform::ViewController,
                                 public PVPopoverControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
-    static constexpr const char* kTellAlertTitle = "Tellora Alert";
+    static constexpr const char* kTellAlertTitle = ScreenNotices::kTellTitle;
     static constexpr const char* kNotConnectedText = "Not connected to the Internet.";
 
     LumorandeViewController();
@@ -187,6 +188,8 @@ public:
 
     // ---- How the device stands, as every feature that takes it asks (screen/ScreenDevice.h) ----
     ScreenDevice& device() { return m_device; }
+    // ---- Notices, as every feature that takes them asks (screen/ScreenNotices.h) ----
+    ScreenNotices& notices() { return m_notices; }
 
     // ---- Web panes, the current pane and navigation (browser/WebPanes.h) ----
     WebPanes& webPanes() { return *m_webPanes; }
@@ -498,6 +501,7 @@ private:
     InPageScripts m_inPageScripts;
     // First: the features made below take it, and it asks the controller only when used.
     MainScreenDevice m_device { *this };
+    MainScreenNotices m_notices { *this };
     std::unique_ptr<platform::ActionRegistry> m_actionRegistry;
     // The screen in the roles the panes ask of it, which they hold by reference.
     std::unique_ptr<WebPanesAllRoles> m_webPanesHost;

@@ -41,9 +41,10 @@ private:
     Sharing& m_sharing;
 };
 
-Sharing::Sharing(const ScreenPanes& panes, const ScreenDevice& device, const SharingRoles& roles)
+Sharing::Sharing(const ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, const SharingRoles& roles)
     : m_panes(panes),
       m_device(device),
+      m_notices(notices),
       m_roles(roles),
       m_mailReport(std::make_shared<MailReport>(*this))
 {
@@ -91,7 +92,7 @@ void Sharing::mailFinished(MailComposeViewController& composer, MailComposeResul
         text = "email failed.";
         break;
     }
-    m_roles.notices.showNotice(text, kMailResultTime);
+    m_notices.tell(text, kMailResultTime);
     m_isEditingMail = false;
 }
 
@@ -238,7 +239,7 @@ int Sharing::sharePagePane()
 void Sharing::facebookPostLink(const std::string& link, const std::string& text)
 {
     if (!m_device.isDeviceConnected()) {
-        m_roles.notices.noNetworkAlert();
+        m_notices.noNetworkAlert();
         return;
     }
     std::string address = sharepages::socialShareAddress(link, text);
@@ -268,7 +269,7 @@ void Sharing::facebookWebsite(int pane)
 void Sharing::facebookSelection()
 {
     if (!m_device.isDeviceConnected()) {
-        m_roles.notices.noNetworkAlert();
+        m_notices.noNetworkAlert();
         return;
     }
     const int current = m_panes.currentPane();
@@ -289,7 +290,7 @@ void Sharing::postToMicroblog(const std::string& address)
     // Nothing to post (an empty title or selection) leaves the panes as they are: a pane
     // made busy here would wait for a load that never comes.
     if (!net::URL::parse(address)) {
-        m_roles.notices.showNotice(kNothingToShareText, kNothingToShareTime);
+        m_notices.tell(kNothingToShareText, kNothingToShareTime);
         m_roles.selection.setSelectedWebText({});
         return;
     }
@@ -320,7 +321,7 @@ void Sharing::twitterWebsite(int pane)
 void Sharing::twitterSelection()
 {
     if (!m_device.isDeviceConnected()) {
-        m_roles.notices.noNetworkAlert();
+        m_notices.noNetworkAlert();
         return;
     }
     if (m_roles.document.isEditingDocument()) {

@@ -8,6 +8,7 @@
 
 #include "mainscreen/SharingRoles.h"
 #include "screen/ScreenDevice.h"
+#include "screen/ScreenNotices.h"
 #include "screen/ScreenPanes.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ enum class MailComposeResult;
 
 class Sharing {
 public:
-    Sharing(const ScreenPanes& panes, const ScreenDevice& device, const SharingRoles& roles);
+    Sharing(const ScreenPanes& panes, const ScreenDevice& device, ScreenNotices& notices, const SharingRoles& roles);
     ~Sharing();
     Sharing(const Sharing&) = delete;
     Sharing& operator=(const Sharing&) = delete;
@@ -85,6 +86,7 @@ private:
 
     const ScreenPanes& m_panes;
     const ScreenDevice& m_device;
+    ScreenNotices& m_notices;
     SharingRoles m_roles;
     bool m_isEditingMail { false };
     std::string m_yFrogSketchURL;

@@ -31,13 +31,11 @@ public:
     virtual void relayOutPanes() { }
 };
 
-// What sharing tells the person, and the tap curtain under a sheet.
+// The tap curtain under a sheet (what sharing tells the person: ScreenNotices.h).
 class SharingNotices {
 public:
     virtual ~SharingNotices() = default;
 
-    virtual void showNotice(const std::string& text, double seconds) = 0;
-    virtual void noNetworkAlert() = 0;
     virtual void showCurtain() { }
     virtual void hideCurtain() { }
 };

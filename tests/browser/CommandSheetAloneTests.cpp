@@ -54,7 +54,7 @@ struct AloneSheetCommands {
     testsupport::VirtualTime time;
     FakeCommandSheetRoles screen;
     std::shared_ptr<CommandSheetActions> actions { std::make_shared<CommandSheetActions>(
-        screen, screen, CommandSheetRoles::playedBy(screen)) };
+        screen, screen, screen, CommandSheetRoles::playedBy(screen)) };
 };
 
 const std::vector<SheetRow> kDeleteRows = sheetrows::deleteConfirmation("Delete Scribel");

@@ -57,7 +57,7 @@ struct AloneFinding {
 
     testsupport::VirtualTime time;
     FakeFindOnPageHost host;
-    std::shared_ptr<FindOnPage> finding { std::make_shared<FindOnPage>(host, host, host) };
+    std::shared_ptr<FindOnPage> finding { std::make_shared<FindOnPage>(host, host, host, host) };
 };
 
 }

@@ -41,7 +41,7 @@ struct AloneFilter {
 
     testsupport::VirtualTime time;
     FakeLoadFilterRoles roles;
-    std::shared_ptr<LoadFilter> filter { std::make_shared<LoadFilter>(roles, roles, roles.roles()) };
+    std::shared_ptr<LoadFilter> filter { std::make_shared<LoadFilter>(roles, roles, roles, roles.roles()) };
 };
 
 }

@@ -26,7 +26,7 @@ namespace {
 struct AloneCommands {
     testsupport::VirtualTime time;
     FakePageCommandsRoles host;
-    PageCommands commands { host, host.roles() };
+    PageCommands commands { host, host, host.roles() };
 };
 
 }

@@ -69,7 +69,7 @@ struct AloneHalo {
 
     testsupport::VirtualTime time;
     FakeHaloScreen screen;
-    Halo halo { screen.panes, screen.window, screen.roles() };
+    Halo halo { screen.panes, screen.window, screen.window, screen.roles() };
 };
 
 TEST(HaloAlone, EachChoiceReachesItsRoleOnTheCurrentPane)

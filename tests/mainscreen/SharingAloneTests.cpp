@@ -45,7 +45,7 @@ struct AloneSharing {
     testsupport::VirtualTime time;
     std::shared_ptr<RecordingMailTransport> mail;
     FakeSharingRoles roles;
-    Sharing sharing { roles, roles, roles.roles() };
+    Sharing sharing { roles, roles, roles, roles.roles() };
 };
 
 }

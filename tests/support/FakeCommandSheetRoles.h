@@ -9,6 +9,8 @@
 #include "browser/InPageScripts.h"
 #include "browser/PaneState.h"
 
+#include "screen/ScreenNotices.h"
+
 #include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
@@ -27,7 +29,7 @@
 
 namespace testsupport {
 
-class FakeCommandSheetRoles final : public FakePanes, public FakeDevice, public CommandSheetAllRoles {
+class FakeCommandSheetRoles final : public FakePanes, public FakeDevice, public ScreenNotices, public CommandSheetAllRoles {
 public:
     FakeCommandSheetRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -44,7 +46,7 @@ public:
     bool isPaintingSketch() const override { return paintingSketch; }
 
     void noNetworkAlert() override { asked.emplace_back("noNetworkAlert"); }
-    void tell(const std::string& text, double) override { asked.push_back("tell " + text); }
+    void notify(const std::string&, const std::string& text, double) override { asked.push_back("tell " + text); }
     void hideCortain() override { asked.emplace_back("hideCortain"); }
 
     void deletePendingDocument() override { asked.emplace_back("deletePendingDocument"); }

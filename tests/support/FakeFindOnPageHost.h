@@ -10,6 +10,8 @@
 #include "browser/PaneState.h"
 #include "browser/WebViewAdditions.h"
 
+#include "screen/ScreenNotices.h"
+
 #include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
@@ -29,7 +31,7 @@
 
 namespace testsupport {
 
-class FakeFindOnPageHost final : public FakePanes, public FakeDevice, public FindOnPageHost {
+class FakeFindOnPageHost final : public FakePanes, public FakeDevice, public ScreenNotices, public FindOnPageHost {
 public:
     // The script find on page sends to count a keyword's matches.
     static std::string countScript(const std::string& keyword) { return "JSL.setKW(" + browser::scriptStringLiteral(keyword) + ");"; }
@@ -57,6 +59,7 @@ public:
     }
 
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
+    void noNetworkAlert() override { }
     const std::string& utilitiesScript() const override { return utilities; }
     void endFindTyping() override { ++typingEnded; }
     void resizeWebViews() override { ++resizes; }

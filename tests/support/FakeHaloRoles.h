@@ -11,6 +11,7 @@
 #include "mainscreen/HaloRoles.h"
 #include "speech/ReadAloud.h"
 #include "support/FakeDevice.h"
+#include "support/FakeNotices.h"
 #include "support/FakePanes.h"
 #include "support/FakeReadAloudRoles.h"
 
@@ -43,15 +44,15 @@ private:
     std::string m_role;
 };
 
-// The window, and the device it stands in (a tablet, turned to landscape).
-class FakeHaloWindow final : public HaloWindow, public FakeDevice, FakeHaloRole {
+// The window, the device it stands in (a tablet, turned to landscape) and what it tells.
+class FakeHaloWindow final : public HaloWindow, public FakeDevice, public ScreenNotices, FakeHaloRole {
 public:
     explicit FakeHaloWindow(HaloCallLog& log) : FakeHaloRole(log, "window") { landscape = true; }
     std::shared_ptr<platform::View> mainView() override { return view; }
     bool isBooting() const override { return booting; }
     void showCortain() override { heard("showCortain"); }
     void noNetworkAlert() override { heard("noNetworkAlert"); }
-    void tell(const std::string& text, double seconds) override { notices.emplace_back(text, seconds); }
+    void notify(const std::string&, const std::string& text, double seconds) override { notices.emplace_back(text, seconds); }
 
     std::shared_ptr<platform::View> view { std::make_shared<platform::View>(platform::Rect(0, 0, 1024, 768)) };
     bool booting { false };
@@ -146,7 +147,6 @@ public:
     explicit FakeHaloLookUpsHost(std::string& selection) : m_selection(selection) { }
     std::string selectedWebText() const override { return m_selection; }
     void clearSelectedWebText() override { m_selection.clear(); }
-    void noNetworkAlert() override { }
     std::string readAloudLanguage() const override { return "EnglishUs"; }
     bool isEditingDocument() const override { return false; }
     void endDocumentTyping() override { }
@@ -185,7 +185,7 @@ public:
     {
         auto lookUpsScreen = std::make_unique<FakeHaloLookUpsHost>(selection);
         lookUpsHost = lookUpsScreen.get();
-        looking = std::make_unique<LookUps>(lookUpsPanes, lookUpsDevice, std::move(lookUpsScreen));
+        looking = std::make_unique<LookUps>(lookUpsPanes, lookUpsDevice, lookUpsNotices, std::move(lookUpsScreen));
     }
     ReadAloud& readAloud() override { return *speech; }
     LookUps& lookUps() override { return *looking; }
@@ -198,6 +198,7 @@ public:
     // The look-ups' panes, pane 1 the current one.
     FakePanes lookUpsPanes;
     FakeDevice lookUpsDevice;
+    FakeNotices lookUpsNotices;
     std::unique_ptr<LookUps> looking;
 };
 

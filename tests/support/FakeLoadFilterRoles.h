@@ -10,6 +10,8 @@
 #include "browser/LoadFilter.h"
 #include "browser/PaneState.h"
 
+#include "screen/ScreenNotices.h"
+
 #include "support/FakeDevice.h"
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
@@ -36,6 +38,7 @@ namespace testsupport {
 
 class FakeLoadFilterRoles final : public FakePanes,
                                   public FakeDevice,
+                                  public ScreenNotices,
                                   public LoadFilterPanes,
                                   public LoadFilterBars,
                                   public LoadFilterAttention,

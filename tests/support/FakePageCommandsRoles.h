@@ -8,6 +8,8 @@
 #include "browser/PageCommandsRoles.h"
 #include "browser/PaneState.h"
 
+#include "screen/ScreenNotices.h"
+
 #include "support/FakePaneViews.h"
 #include "support/FakePanes.h"
 
@@ -25,7 +27,7 @@
 
 namespace testsupport {
 
-class FakePageCommandsRoles final : public FakePanes, public PageCommandsAllRoles {
+class FakePageCommandsRoles final : public FakePanes, public ScreenNotices, public PageCommandsAllRoles {
 public:
     FakePageCommandsRoles() : world(platform::headless::WebViewWorld::create())
     {
@@ -74,6 +76,7 @@ public:
     void hideAvatar() override { asked.emplace_back("hideAvatar"); }
 
     void notify(const std::string& title, const std::string& text, double) override { asked.push_back("notify " + title + ": " + text); }
+    void noNetworkAlert() override { asked.emplace_back("noNetworkAlert"); }
     void startMemoryMonitor() override { asked.emplace_back("startMemoryMonitor"); }
 
     void shortenLink(int number, const std::string&) override { say("shortenLink", number); }

@@ -8,6 +8,8 @@
 
 #include "mainscreen/SharingRoles.h"
 
+#include "screen/ScreenNotices.h"
+
 #include "support/FakeDevice.h"
 #include "support/FakePanes.h"
 
@@ -22,7 +24,7 @@
 
 namespace testsupport {
 
-class FakeSharingRoles final : public FakePanes, public FakeDevice, public SharingAllRoles {
+class FakeSharingRoles final : public FakePanes, public FakeDevice, public ScreenNotices, public SharingAllRoles {
 public:
     // The pane's page: its title and loaded address, which is its link too.
     void showPage(int number, std::string title, std::string address)
@@ -43,7 +45,7 @@ public:
     }
     void relayOutPanes() override { ++relayOuts; }
 
-    void showNotice(const std::string& text, double) override { notices.push_back(text); }
+    void notify(const std::string&, const std::string& text, double) override { notices.push_back(text); }
     void noNetworkAlert() override { ++noNetworkAlerts; }
     void showCurtain() override { curtain = true; }
     void hideCurtain() override { curtain = false; }
