@@ -316,31 +316,41 @@ std::optional<double> usableWindow(Display* display, const std::string& displayN
     std::vector<double> presses;
     ::Window window = 0;
     double shownAt = 0;
-    // Keys until the window has shown for long enough that a person would be typing.
-    while (child > 0) {
-        const double now = platform::MonotonicClock().now() - begin;
-        if (const ::Window shown = shownWindow(display, own); shown && shown != window) {
-            if (!window)
-                shownAt = now;
-            window = shown;
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        }
-        if ((window && now > shownAt + std::max(1.0, 2 * shownAt)) || now > patience)
-            break;
-        presses.push_back(now);
-        pressKey(display, XK_x);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     std::optional<double> usable;
-    if (!window && std::getenv("TELLORA_BENCH_VERBOSE"))
-        std::fprintf(stderr, "%s: no window showed\n", arguments[0].c_str());
-    if (window) {
+    // A loaded machine may show the window long before it takes keys: when none has made it
+    // in, the keys go on for another round, until the patience runs out.
+    double typeUntil = 0;
+    while (child > 0 && !usable) {
+        // Keys until the window has shown for long enough that a person would be typing.
+        while (true) {
+            const double now = platform::MonotonicClock().now() - begin;
+            if (const ::Window shown = shownWindow(display, own); shown && shown != window) {
+                if (!window) {
+                    shownAt = now;
+                    typeUntil = shownAt + std::max(1.0, 2 * shownAt);
+                }
+                window = shown;
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            }
+            if ((window && now > typeUntil) || now > patience)
+                break;
+            presses.push_back(now);
+            pressKey(display, XK_x);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!window) {
+            if (std::getenv("TELLORA_BENCH_VERBOSE"))
+                std::fprintf(stderr, "%s: no window showed\n", arguments[0].c_str());
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         pressWithControl(display, XK_a);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         pressWithControl(display, XK_c);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto text = clipboardText(display, own);
+        // The copy leaves everything selected: the caret goes to the end before more keys.
+        pressWithControl(display, XK_End);
         if (!text && std::getenv("TELLORA_BENCH_VERBOSE"))
             std::fprintf(stderr, "%s: no text on the clipboard\n", arguments[0].c_str());
         if (text) {
@@ -350,6 +360,10 @@ std::optional<double> usableWindow(Display* display, const std::string& displayN
             if (std::getenv("TELLORA_BENCH_VERBOSE"))
                 std::fprintf(stderr, "%s: %zu of %zu keys taken, window at %.3f s\n", arguments[0].c_str(), taken, presses.size(), shownAt);
         }
+        const double now = platform::MonotonicClock().now() - begin;
+        if (now > patience)
+            break;
+        typeUntil = now + 1;
     }
     // Ended as a person's session would end it, so that the next start finds the library
     // (and its lock) free; killed only when it does not go.

@@ -2,6 +2,7 @@
 
 #include "peers/OriginServer.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/net/NetErrors.h"
 
@@ -61,7 +62,13 @@ protected:
         view->setDelegate(recorder);
     }
 
-    bool waitFor(const std::function<bool()>& done, double seconds = kLoadWait) { return backend->runLoop().runUntil(done, seconds); }
+    // A server's log changes on its own thread and wakes nothing here: the wait looks again
+    // every few milliseconds.
+    bool waitFor(const std::function<bool()>& done, double seconds = kLoadWait)
+    {
+        auto poll = gtk::addTimeout(10, [] { return true; });
+        return backend->runLoop().runUntil(done, seconds);
+    }
 
     std::unique_ptr<DesktopBackend> backend;
     std::shared_ptr<Recorder> recorder;
@@ -138,11 +145,13 @@ TEST_F(WebViewWebKitTest, TheShownAddressStaysUntilAHandedOverLoadCommits)
     view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/first"))));
     ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
     view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/second"))));
+    // The server may see the request a moment before the engine tells the view its load
+    // started: both are waited for.
     ASSERT_TRUE(waitFor([&] {
         auto requests = server.requests();
-        return std::any_of(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/second"; });
+        return view->isLoading()
+            && std::any_of(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/second"; });
     })) << "the second page is on its way";
-    EXPECT_TRUE(view->isLoading());
     EXPECT_EQ(view->request()->url().absoluteString(), server.url("/first"));
     server.releaseStalls();
     ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
