@@ -31,7 +31,9 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_work.push_back(std::move(work));
-        if (m_idle > 0) {
+        // Each waiting job needs an idle worker of its own: one woken for an earlier job
+        // still counts as idle until it takes that job.
+        if (static_cast<std::size_t>(m_idle) >= m_work.size()) {
             m_available.notify_one();
             return;
         }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -108,6 +109,36 @@ TEST(OperationQueue, MaximumConcurrencyHoldsAndRaisingItStartsWaitingOperations)
     for (auto& op : operations) {
         EXPECT_TRUE(op->isFinished());
         EXPECT_FALSE(op->isExecuting());
+    }
+}
+
+// Workers left idle by earlier work (as an earlier test leaves them) are fewer than the
+// operations asked for at once: each operation still gets a worker, none waits behind
+// another that is running. Every operation waits for all the others to start.
+TEST(OperationQueue, MoreOperationsThanIdleWorkersAllRunAtOnce)
+{
+    auto queue = OperationQueue::create();
+    queue->setMaxConcurrentOperationCount(16);
+    for (int count : { 3, 16 }) {
+        std::mutex mutex;
+        std::condition_variable arrivedChanged;
+        int arrived = 0;
+        std::atomic<int> metAll { 0 };
+        // Held back, then handed to the workers in one go.
+        queue->setSuspended(true);
+        for (int i = 0; i < count; ++i) {
+            queue->addOperationWithBlock([&, count] {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                arrivedChanged.notify_all();
+                // Real time: a worker that never starts leaves the others waiting here.
+                if (arrivedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return arrived == count; }))
+                    ++metAll;
+            });
+        }
+        queue->setSuspended(false);
+        queue->waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(metAll.load(), count) << count << " operations did not all run at once";
     }
 }
 
@@ -246,7 +277,9 @@ TEST(OperationQueue, AsynchronousOperationsHoldTheirSlotUntilTheyAnnounceTheEnd)
     auto queue = OperationQueue::create();
     queue->setMaxConcurrentOperationCount(1);
     Gate gate;
-    auto first = std::make_shared<AsyncOperation>(network, gate);
+    // Both start on the network thread, so the wait on it below also waits for the start's
+    // closure (and the reference it holds) to go; a worker thread of the pool could keep it.
+    auto first = std::make_shared<StartsOnItsThread>(network, gate);
     auto second = std::make_shared<StartsOnItsThread>(network, gate);
     std::weak_ptr<Operation> firstWeak = first;
     queue->addOperation(first);
