@@ -55,6 +55,8 @@ public:
     ~CloudStoreEnvironment()
     {
         CSSession::setSharedSession(nullptr);
+        // The handler holds this environment: a later test must never reach it.
+        platform::URLOpener::setHandler({});
         platform::setLogSink({});
         platform::Keychain::installStore(nullptr);
         platform::Settings::reset();

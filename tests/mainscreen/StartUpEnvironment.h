@@ -3,7 +3,8 @@
 // A clean start for each main screen test: empty documents and configuration folders (so
 // the first run is a first run), fresh shared objects (pop-up manager, analytics session,
 // activity display, cloud store session, application), the device idiom asked for, fake
-// reachability monitors, a scripted web for the panes, and the virtual clock.
+// reachability monitors, a scripted web for the panes, and the virtual clock. The mail
+// transport a test installed, what it copied and the handler it gave addresses go with it.
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/MainInterface.h"
@@ -21,6 +22,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/headless/WebViewWorld.h"
 #include "platform/net/FakeReachabilityMonitor.h"
+#include "platform/services/MailTransport.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/URLOpener.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/MenuController.h"
@@ -73,6 +77,11 @@ public:
         platform::Device::current().reset();
         platform::Screen::main().reset();
         platform::DeviceInfo::reset();
+        // Installed by the test, or by a fixture made before this one.
+        platform::MailTransport::install(nullptr);
+        platform::Pasteboard::general().setItems({});
+        // A handler a test set may hold its locals.
+        platform::URLOpener::setHandler({});
     }
 
     // A controller built the way the interface makes it, its view loaded (viewDidLoad run).

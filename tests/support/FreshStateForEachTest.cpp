@@ -1,6 +1,7 @@
 #include "support/FreshStateForEachTest.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
@@ -53,6 +54,7 @@ void FreshStateForEachTest::OnTestStart(const testing::TestInfo&)
     platform::Settings::reset();
     platform::DeviceInfo::reset();
     platform::Clock::install(nullptr);
+    platform::setWallClockForTesting({});
     platform::setLogSink({});
     m_environment = currentEnvironment();
 }

@@ -5,10 +5,11 @@
 // shuffled. Before each test the listener gives it a folder root of its own (documents,
 // caches, a configuration folder holding no user defaults and the test settings, its own
 // temporary folder), has the user defaults and the settings read again from there, makes
-// the device a tablet again and puts back the real clock and the log's standard error;
-// after the test it puts back the environment variables the test changed, but for those a
-// process sets up once for all its tests through setProcessEnvironment. The roots stay
-// until the process ends, so an object an earlier test left behind still finds its files.
+// the device a tablet again and puts back the real clock, the real wall clock and the
+// log's standard error; after the test it puts back the environment variables the test
+// changed, but for those a process sets up once for all its tests through
+// setProcessEnvironment. The roots stay until the process ends, so an object an earlier
+// test left behind still finds its files.
 //
 // State a library above the foundation keeps (the application, the shared managers, the
 // interface delegate) is reset by the fixtures of the suites that use it.
