@@ -131,6 +131,19 @@ TEST(HMAC, KnownAnswers)
 
 }
 
+namespace {
+std::atomic<bool> inForkedChild { false };
+}
+
+// A forked child keeps only the thread that forked it: what the test program's other
+// threads hold (GLib's bus worker, which a keychain test starts) looks leaked to the leak
+// checker at the child's exit. The child's verdict is whether its exit is clean, not that.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the leak checker asks.
+extern "C" __attribute__((used, visibility("default"))) int __lsan_is_turned_off()
+{
+    return inForkedChild ? 1 : 0;
+}
+
 // A process may end while a thread of it still hashes (the analytics session starts on
 // its own thread): the exit must not pull the digests' tables from under it.
 TEST(Digest, AProcessEndsCleanlyWhileAThreadStillHashes)
@@ -141,6 +154,7 @@ TEST(Digest, AProcessEndsCleanlyWhileAThreadStillHashes)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            inForkedChild = true;
             std::atomic<bool> hashing { false };
             std::thread([&hashing] {
                 for (;;) {
