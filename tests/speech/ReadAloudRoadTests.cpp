@@ -263,7 +263,8 @@ TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
     EXPECT_TRUE(f.browserButtonsBack());
     EXPECT_FALSE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3"));
-    EXPECT_EQ(temporaryFiles(), before) << "the partial download is gone";
+    // The request removes it on its own thread, after the export has ended.
+    EXPECT_TRUE(runUntil([&] { return temporaryFiles() == before; })) << "the partial download is gone";
 }
 
 TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
