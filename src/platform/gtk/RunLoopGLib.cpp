@@ -170,11 +170,14 @@ bool iterateUntil(const std::function<bool()>& done, double seconds)
         timedOut = true;
         return false;
     });
-    while (!done() && !timedOut)
+    // The answer seen is the one given: asked again, a condition on a page still settling
+    // may have changed its mind.
+    bool met = false;
+    while (!(met = done()) && !timedOut)
         g_main_context_iteration(nullptr, TRUE);
     if (timedOut)
         deadline.forget();
-    return done();
+    return met;
 }
 
 }
