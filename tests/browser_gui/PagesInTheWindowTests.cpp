@@ -144,7 +144,7 @@ std::string pageNamed(const std::string& path)
                "y despu\u00e9s duerme junto a la ventana de la cocina.</p></body></html>";
     if (path == "/translate_t")
         return "<html><head><title>Translate</title></head><body><form onsubmit='return false'>"
-               "<textarea id='source'></textarea><button id='gt-submit' onclick=\"document.title='sent'\">Translate</button>"
+               "<textarea id='source'></textarea><button id='gt-submit' onclick=\"document.body.dataset.sent='1'\">Translate</button>"
                "</form></body></html>";
     if (path == "/keep.html")
         // Every handler marks the document when it runs: on the live page they do.
@@ -647,7 +647,8 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
         c().pressHaloCommand("transDEKey");
     });
     EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
-    ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
+    // Marked on the page: its title is the application's after the click.
+    ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.body.dataset.sent") == "1"; }));
     EXPECT_TRUE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
     EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "He said \"hi\" and it's\nnext line");
     EXPECT_NE(WebView::userAgent(), WebPanes::desktopUserAgent());

@@ -93,7 +93,7 @@ protected:
             return translationtest::translateAnswer(request);
         if (path == "/translate_t")
             return peers::Answer::text("<html><head><title>Translate</title></head><body><textarea id='source'></textarea>"
-                                       "<button id='gt-submit' onclick=\"document.title='sent'\">Translate</button></body></html>",
+                                       "<button id='gt-submit' onclick=\"document.body.dataset.sent='1'\">Translate</button></body></html>",
                 "text/html");
         return peers::Answer::statusOnly(404);
     }
@@ -210,7 +210,7 @@ TEST_F(PaneFollowsThePage, TheAddressLineFollowsLinksAndFormsAndAFormsAnswerIsNo
     Settings::set("translate.page_host", "127.0.0.1:" + std::to_string(server.port()));
     screen->webPanes().setCurrentLumorandeViewId(3);
     chooseHaloCommand("transDEKey");
-    ASSERT_TRUE(waitFor([&] { return pane(3).webView()->stringByEvaluatingJavaScriptFromString("document.title") == "sent"; }))
+    ASSERT_TRUE(waitFor([&] { return pane(3).webView()->stringByEvaluatingJavaScriptFromString("document.body.dataset.sent") == "1"; }))
         << "the document reaches the translation page";
     ASSERT_TRUE(waitFor([&] { return WebView::userAgent() != WebPanes::desktopUserAgent(); }));
     if (browsing == 3) {
