@@ -313,11 +313,12 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
             browser::evaluateLater(*third, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
             browser::evaluateLater(*third, browser::ownPageSubmitBinding(m_firstTranslationLanguage));
         }
+        // The page's own title came with it: the pane still says it holds the translation,
+        // and so does the page, for whatever reads its title again later. Named before the
+        // form is sent, so that the answer's own page keeps its title.
+        browser::evaluateLater(*third, "document.title = " + browser::scriptStringLiteral(kDocumentTranslationTitle) + ";");
         browser::evaluateLater(*third, browser::sourceBoxScript(document));
         browser::evaluateLater(*third, "document.getElementById('gt-submit').click();");
-        // The page's own title came with it: the pane still says it holds the translation,
-        // and so does the page, for whatever reads its title again later.
-        browser::evaluateLater(*third, "document.title = " + browser::scriptStringLiteral(kDocumentTranslationTitle) + ";");
         if (shown)
             showDocumentTranslationInPaneThree(shown->url());
     }
