@@ -1,5 +1,7 @@
 #include "browser/FindOnPage.h"
 
+#include "browser/EveryPaneObserved.h"
+
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
 #include "browser/WebViewAdditions.h"
@@ -59,12 +61,9 @@ FindOnPage::FindOnPage(ScreenPanes& panes, const ScreenDevice& device, ScreenNot
     : m_panes(panes),
       m_device(device),
       m_notices(notices),
-      m_host(host)
+      m_host(host),
+      m_paneEvents(observeEveryPane(m_panes, *this))
 {
-    for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_panes.pane(pane))
-            m_paneEvents.push_back(state->events().observe(*this));
-    }
 }
 
 void FindOnPage::paneLoadAsked(int pane, const std::string&)

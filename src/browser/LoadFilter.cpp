@@ -6,6 +6,8 @@
 
 #include "browser/LoadFilter.h"
 
+#include "browser/EveryPaneObserved.h"
+
 #include "browser/LoadFilterSteps.h"
 
 #include "browser/BrowserRules.h"
@@ -49,12 +51,9 @@ LoadFilter::LoadFilter(ScreenPanes& panes, const ScreenDevice& device, ScreenNot
     : m_panes(panes),
       m_device(device),
       m_notices(notices),
-      m_roles(roles)
+      m_roles(roles),
+      m_paneEvents(observeEveryPane(m_panes, *this))
 {
-    for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_panes.pane(pane))
-            m_paneEvents.push_back(state->events().observe(*this));
-    }
 }
 
 void LoadFilter::paneLoadAsked(int, const std::string&)

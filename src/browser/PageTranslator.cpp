@@ -1,5 +1,7 @@
 #include "browser/PageTranslator.h"
 
+#include "browser/EveryPaneObserved.h"
+
 #include "browser/BodyDownload.h"
 #include "browser/InPageScripts.h"
 #include "browser/LocalTranslationService.h"
@@ -48,12 +50,9 @@ using browser::kNoServiceNotice;
 PageTranslator::PageTranslator(ScreenPanes& panes, const PageTranslatorRoles& roles, const InPageScripts& scripts)
     : m_panes(panes),
       m_roles(roles),
-      m_scripts(scripts)
+      m_scripts(scripts),
+      m_paneEvents(observeEveryPane(m_panes, *this))
 {
-    for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_panes.pane(pane))
-            m_paneEvents.push_back(state->events().observe(*this));
-    }
 }
 
 PageTranslator::PaneMarks* PageTranslator::marks(int pane)

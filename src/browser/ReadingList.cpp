@@ -18,6 +18,8 @@
 
 #include "browser/ReadingList.h"
 
+#include "browser/EveryPaneObserved.h"
+
 #include "browser/BodyDownload.h"
 #include "browser/FPFeedParser.h"
 #include "browser/InPageScripts.h"
@@ -102,12 +104,9 @@ void startReader(ScreenPanes& panes, const ReadingListRoles& roles, int pane, in
 ReadingList::ReadingList(ScreenPanes& panes, const ReadingListRoles& roles, const InPageScripts& scripts)
     : m_panes(panes),
       m_roles(roles),
-      m_scripts(scripts)
+      m_scripts(scripts),
+      m_paneEvents(observeEveryPane(m_panes, *this))
 {
-    for (int pane = 1; pane <= 3; ++pane) {
-        if (PaneState* state = m_panes.pane(pane))
-            m_paneEvents.push_back(state->events().observe(*this));
-    }
 }
 
 void ReadingList::paneLoadAsked(int pane, const std::string&)
